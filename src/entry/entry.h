@@ -1,0 +1,28 @@
+// Steps of the entry points that are not part of the reader or the writer.
+#pragma once
+
+#include <stdint.h>
+
+#include "xbmfilter.h"
+
+// 1 when the file starts like a DXF drawing, RES_NOT_XBM when it does not,
+// RES_NO_MEMORY when the sample buffer cannot be had.
+int32_t xbmLooksLikeDxf(int32_t handle);
+
+// Rows of an image: its width for view codes 4, 5, 7 and 8, its height otherwise.
+int32_t imageRowCount(const ImageDescription* image);
+
+// The identifier buffer: the longest last component taken, and its NUL.
+constexpr uint32_t XBM_IDENTIFIER_CAPACITY = 256;
+// The writer formats the array head (33 characters + identifier) into 256 bytes.
+constexpr uint32_t XBM_MAX_IDENTIFIER = 222;
+
+// Derives the names' identifier from a file name into a 256-byte buffer.
+void xbmIdentifierFromPath(const char* fileName, char* identifier);
+
+// Export attribute for the Linux build; the Windows build exports through its .def.
+#if defined(_WIN32)
+#define XBM_EXPORT
+#else
+#define XBM_EXPORT __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,11 @@
+#include "entry/entry.h"
+#include "host/host_records.h"
+
+int32_t imageRowCount(const ImageDescription* image) {
+    const uint32_t viewCode = hostReadU32(image, IMAGE_VIEW_CODE);
+    // These views run along the width: their rows are the image's columns.
+    if (viewCode == 4 || viewCode == 5 || viewCode == 7 || viewCode == 8) {
+        return hostReadI32(image, IMAGE_WIDTH);
+    }
+    return hostReadI32(image, IMAGE_HEIGHT);
+}

@@ -1,0 +1,133 @@
+// The stand-in kernel plays the host's part: it may keep state (colour tables).
+#include "velkor32.h"
+
+#include <atomic>
+#include <errno.h>
+#include <string.h>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#define VELKOR_EXPORT
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define VELKOR_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+// Open flags and modes are the low-level runtime values of the host platform.
+constexpr int32_t FLAG_WRITE_ONLY = 0x0001;
+constexpr int32_t FLAG_READ_WRITE = 0x0002;
+constexpr int32_t FLAG_APPEND = 0x0008;
+constexpr int32_t FLAG_CREATE = 0x0100;
+constexpr int32_t FLAG_TRUNCATE = 0x0200;
+constexpr int32_t FLAG_EXCLUSIVE = 0x0400;
+constexpr int32_t MODE_WRITE = 0x80;
+
+constexpr uint32_t TABLE_SLOTS = 4096;
+constexpr int32_t TABLE_MAX_ENTRIES = 256;
+
+struct ColourTable {
+    int32_t count;
+    uint8_t entries[TABLE_MAX_ENTRIES * 4];
+};
+
+ColourTable g_tables[TABLE_SLOTS];
+std::atomic<uint32_t> g_nextTable{0};
+
+#if !defined(_WIN32)
+int translateFlags(int32_t flags) {
+    int posix = O_RDONLY;
+    if (flags & FLAG_READ_WRITE) posix = O_RDWR;
+    else if (flags & FLAG_WRITE_ONLY) posix = O_WRONLY;
+    if (flags & FLAG_APPEND) posix |= O_APPEND;
+    if (flags & FLAG_CREATE) posix |= O_CREAT;
+    if (flags & FLAG_TRUNCATE) posix |= O_TRUNC;
+    if (flags & FLAG_EXCLUSIVE) posix |= O_EXCL;
+    return posix; // 0x8000 (no line-end translation) is what POSIX always does
+}
+#endif
+
+} // namespace
+
+extern "C" {
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32_t mode) {
+    if (name == nullptr) return -1;
+#if defined(_WIN32)
+    return _open(name, flags, mode);
+#else
+    const mode_t permissions = (mode & MODE_WRITE) ? 0666 : 0444;
+    return open(name, translateFlags(flags), permissions);
+#endif
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
+#if defined(_WIN32)
+    return _close(handle);
+#else
+    return close(handle);
+#endif
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
+    if (count < 0) return -1;
+#if defined(_WIN32)
+    return _read(handle, buffer, static_cast<unsigned>(count));
+#else
+    ssize_t got;
+    do {
+        got = read(handle, buffer, static_cast<size_t>(count));
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? -1 : static_cast<int32_t>(got);
+#endif
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
+#if defined(_WIN32)
+    return _lseek(handle, offset, origin);
+#else
+    const off_t position = lseek(handle, offset, origin);
+    if (position < 0 || position > INT32_MAX) return -1;
+    return static_cast<int32_t>(position);
+#endif
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
+    if (count < 0) return -1;
+#if defined(_WIN32)
+    return _write(handle, bytes, static_cast<unsigned>(count));
+#else
+    const char* p = static_cast<const char*>(bytes);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t put = write(handle, p + done, static_cast<size_t>(count - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return done > 0 ? done : -1;
+        done += static_cast<int32_t>(put);
+    }
+    return done;
+#endif
+}
+
+VELKOR_EXPORT uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count) {
+    if (entries == nullptr || count < 0 || count > TABLE_MAX_ENTRIES) return 0;
+    const uint32_t slot = g_nextTable.fetch_add(1) % TABLE_SLOTS;
+    g_tables[slot].count = count;
+    memcpy(g_tables[slot].entries, entries, static_cast<size_t>(count) * 4u);
+    return slot + 1;
+}
+
+VELKOR_EXPORT int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, int32_t capacity) {
+    if (handle == 0 || handle > TABLE_SLOTS) return -1;
+    const ColourTable& table = g_tables[handle - 1];
+    const int32_t n = table.count < capacity ? table.count : capacity;
+    memcpy(out, table.entries, static_cast<size_t>(n) * 4u);
+    return table.count;
+}
+
+} // extern "C"

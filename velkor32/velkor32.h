@@ -1,0 +1,23 @@
+// Stand-in host kernel VELKOR32: the six operations over real files.
+#pragma once
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define VELKOR_CALL __stdcall
+#else
+#define VELKOR_CALL
+#endif
+
+extern "C" {
+int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32_t mode);
+int32_t VELKOR_CALL krnClose(int32_t handle);
+int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count);
+int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin);
+int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count);
+uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count);
+}
+
+// The colour entries behind a handle, as the host keeps them (4 bytes each).
+// Returns the entry count, or -1 for an unknown handle.
+extern "C" int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, int32_t capacity);
