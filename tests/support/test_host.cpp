@@ -59,7 +59,7 @@ int32_t XBM_CALL fetch(ImageDescription*, ImageDescription*, uint8_t* rowBuffer,
     ctx->run->fetchStates.push_back(state);
     if (order == ctx->script->fetchFailOrder) return ctx->script->fetchFailCode;
     const Bytes& row = ctx->script->rows.at(static_cast<size_t>(index));
-    memcpy(rowBuffer, row.data(), row.size());
+    if (!row.empty()) memcpy(rowBuffer, row.data(), row.size());
     return RES_OK;
 }
 
