@@ -1,0 +1,128 @@
+#include "host_session.h"
+
+#include <string.h>
+
+#include "velkor32.h"
+
+namespace {
+
+constexpr int32_t OPEN_EXISTING_BINARY = 0x8000;
+constexpr int32_t MODE_READ = 0x100;
+
+struct LoadTarget {
+    HostBitmap* image;
+    int32_t rowLength;
+};
+
+int32_t XBM_CALL receiveRow(uint32_t userData, ImageDescription*, uint8_t* row, uint32_t,
+                            int32_t index, int32_t, uint32_t) {
+    LoadTarget* target = reinterpret_cast<LoadTarget*>(userData);
+    const size_t at = static_cast<size_t>(index) * static_cast<size_t>(target->rowLength);
+    if (target->rowLength > 0) memcpy(&target->image->bits[at], row, static_cast<size_t>(target->rowLength));
+    return RES_OK;
+}
+
+// What the save's callbacks share: the host's image, a 1-bit view of it (the
+// image itself here) and the row buffer the module fills from.
+struct SaveSource {
+    const HostBitmap* image;
+    ImageDescription view;
+    std::vector<uint8_t> rowBuffer;
+    uint8_t colourInfo[16];
+};
+
+int32_t XBM_CALL prepareView(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t*,
+                             uint8_t** rowBuffer, uint32_t, uint32_t value1, uint32_t,
+                             uint8_t** colourInfo) {
+    SaveSource* source = reinterpret_cast<SaveSource*>(value1);
+    *prepared = &source->view;
+    *rowBuffer = source->rowBuffer.data();
+    *colourInfo = source->colourInfo;
+    return RES_OK;
+}
+
+int32_t XBM_CALL fetchRow(ImageDescription*, ImageDescription*, uint8_t* rowBuffer, int32_t index,
+                          uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
+    SaveSource* source = reinterpret_cast<SaveSource*>(value1);
+    const int32_t length = hostRowLength(source->image->width);
+    if (index < 0 || index >= source->image->height) return RES_BAD_BUFFER;
+    if (length > 0) {
+        memcpy(rowBuffer, &source->image->bits[static_cast<size_t>(index) * static_cast<size_t>(length)],
+               static_cast<size_t>(length));
+    }
+    return RES_OK;
+}
+
+int32_t XBM_CALL releaseView(ImageDescription*, ImageDescription** prepared, uint32_t*,
+                             uint8_t** rowBuffer, uint8_t** colourInfo) {
+    *prepared = nullptr;
+    *rowBuffer = nullptr;
+    *colourInfo = nullptr;
+    return RES_OK;
+}
+
+} // namespace
+
+int32_t hostRowLength(int32_t width) { return width > 0 ? (width + 7) / 8 : 0; }
+
+int32_t hostQueryInfo(const XbmModule* module, const char* path, FltFileInfo* info,
+                      int32_t* position) {
+    const int32_t handle = krnOpen(path, OPEN_EXISTING_BINARY, MODE_READ);
+    if (handle < 0) return RES_OPEN_FAILED;
+    FltInfoRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileHandle = handle;
+    request.fileInfo = info;
+    const int32_t res = module->info(&request);
+    *position = krnSeek(handle, 0, 1);
+    krnClose(handle);
+    return res;
+}
+
+int32_t hostLoadImage(const XbmModule* module, const char* path, int32_t width, int32_t height,
+                      HostBitmap* out) {
+    out->width = width;
+    out->height = height > 0 ? height : 0;
+    out->bits.assign(static_cast<size_t>(hostRowLength(width)) * static_cast<size_t>(out->height), 0);
+    ImageDescription image;
+    memset(&image, 0, sizeof image);
+    image.width = width;
+    image.height = out->height;
+    LoadTarget target = {out, hostRowLength(width)};
+    FltLoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileName = path;
+    request.imageDescription = &image;
+    request.rowCallback = receiveRow;
+    request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&target));
+    return module->load(&request);
+}
+
+int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitmap& image,
+                      const HostSaveOptions& options) {
+    SaveSource source;
+    source.image = &image;
+    memset(&source.view, 0, sizeof source.view);
+    source.view.width = image.width;
+    source.view.height = image.height;
+    source.rowBuffer.assign(static_cast<size_t>(hostRowLength(image.width)) + 1, 0);
+    memset(source.colourInfo, 0, sizeof source.colourInfo);
+    source.colourInfo[10] = options.colourByte;
+
+    ImageDescription original;
+    memset(&original, 0, sizeof original);
+    original.width = image.width;
+    original.height = image.height;
+    original.viewCode = options.sourceViewCode;
+
+    FltSaveRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileName = path;
+    request.imageDescription = &original;
+    request.bitsPerPixel = 1;
+    request.callbackValue1 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&source));
+    request.prepareCallback = prepareView;
+    request.releaseCallback = releaseView;
+    request.fetchRowCallback = fetchRow;
+    return module->save(&request);
+}

@@ -1,0 +1,35 @@
+// A minimal host over the module's entry points: what an integrator writes to
+// query, load and save XBM files. Files are reached through VELKOR32.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "module_loader.h"
+
+// A 1-bit image in the module's row packing: rows of (width + 7) / 8 bytes,
+// pixel 8k in the most significant bit of byte k, a set bit black.
+struct HostBitmap {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> bits;
+};
+
+int32_t hostRowLength(int32_t width);
+
+// fltInfo on a handle the host opened itself; *position is where it was left.
+int32_t hostQueryInfo(const XbmModule* module, const char* path, FltFileInfo* info,
+                      int32_t* position);
+
+// fltLoad into out, sized width x height (for instance what fltInfo reported).
+// On failure out keeps the rows delivered before it.
+int32_t hostLoadImage(const XbmModule* module, const char* path, int32_t width, int32_t height,
+                      HostBitmap* out);
+
+struct HostSaveOptions {
+    uint32_t sourceViewCode = 0; // 0: rows ascending; anything else descending
+    uint8_t colourByte = 255;    // colour information byte 10: below 127 inverts
+};
+int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitmap& image,
+                      const HostSaveOptions& options);

@@ -1,0 +1,85 @@
+#include "module_loader.h"
+
+#include <stdio.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+void* symbol(void* library, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+#else
+    return dlsym(library, name);
+#endif
+}
+
+template <typename F>
+F as(void* p) {
+    F f;
+    static_assert(sizeof f == sizeof p, "function and data pointers differ");
+    __builtin_memcpy(&f, &p, sizeof f);
+    return f;
+}
+
+} // namespace
+
+const char* xbmModuleDefaultPath() {
+#if defined(_WIN32)
+    return "xbmfilter.dll";
+#else
+    return "libxbmfilter.so";
+#endif
+}
+
+bool xbmModuleOpen(const char* path, XbmModule* module, char* error, size_t capacity) {
+    module->library = nullptr;
+#if defined(_WIN32)
+    module->library = reinterpret_cast<void*>(LoadLibraryA(path));
+    if (module->library == nullptr) {
+        snprintf(error, capacity, "cannot load %s (error %lu)", path,
+                 static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+#else
+    module->library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (module->library == nullptr) {
+        snprintf(error, capacity, "cannot load %s: %s", path, dlerror());
+        return false;
+    }
+#endif
+    module->info = as<FltInfoFunction>(symbol(module->library, "fltInfo"));
+    module->load = as<FltLoadFunction>(symbol(module->library, "fltLoad"));
+    module->save = as<FltSaveFunction>(symbol(module->library, "fltSave"));
+    if (module->info == nullptr || module->load == nullptr || module->save == nullptr) {
+        snprintf(error, capacity, "%s lacks fltInfo, fltLoad or fltSave", path);
+        xbmModuleClose(module);
+        return false;
+    }
+    return true;
+}
+
+void* xbmModuleByOrdinal(const XbmModule* module, uint16_t ordinal) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(module->library), MAKEINTRESOURCEA(ordinal)));
+#else
+    (void)module;
+    (void)ordinal;
+    return nullptr;
+#endif
+}
+
+void xbmModuleClose(XbmModule* module) {
+    if (module->library == nullptr) return;
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(module->library));
+#else
+    dlclose(module->library);
+#endif
+    module->library = nullptr;
+}

@@ -1,0 +1,27 @@
+// Loads the filter module at run time, as a host does: by path, entry points by name or ordinal.
+#pragma once
+
+#include "xbmfilter.h"
+
+typedef int32_t(XBM_CALL* FltInfoFunction)(FltInfoRequest*);
+typedef int32_t(XBM_CALL* FltLoadFunction)(FltLoadRequest*);
+typedef int32_t(XBM_CALL* FltSaveFunction)(FltSaveRequest*);
+
+struct XbmModule {
+    void* library;
+    FltInfoFunction info;
+    FltLoadFunction load;
+    FltSaveFunction save;
+};
+
+// The module's file name next to the programs: xbmfilter.dll or libxbmfilter.so.
+const char* xbmModuleDefaultPath();
+
+// Opens the module and resolves its three entry points by name. Returns false
+// and writes a reason into error (capacity bytes) when that fails.
+bool xbmModuleOpen(const char* path, XbmModule* module, char* error, size_t capacity);
+
+// The address of an export by ordinal (Windows only; null elsewhere).
+void* xbmModuleByOrdinal(const XbmModule* module, uint16_t ordinal);
+
+void xbmModuleClose(XbmModule* module);
