@@ -1,11 +1,13 @@
 #include "module_loader.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -36,6 +38,25 @@ const char* xbmModuleDefaultPath() {
 #endif
 }
 
+bool xbmModuleBesideProgram(char* path, size_t capacity) {
+    char program[4096];
+#if defined(_WIN32)
+    const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (n == 0 || n >= sizeof program) return false;
+#else
+    const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (n <= 0) return false;
+    program[n] = '\0';
+#endif
+    char* slash = strrchr(program, '/');
+    char* backslash = strrchr(program, '\\');
+    if (backslash != nullptr && (slash == nullptr || backslash > slash)) slash = backslash;
+    if (slash == nullptr) return false;
+    slash[1] = '\0';
+    const int written = snprintf(path, capacity, "%s%s", program, xbmModuleDefaultPath());
+    return written > 0 && static_cast<size_t>(written) < capacity;
+}
+
 bool xbmModuleOpen(const char* path, XbmModule* module, char* error, size_t capacity) {
     module->library = nullptr;
 #if defined(_WIN32)
@@ -52,9 +73,16 @@ bool xbmModuleOpen(const char* path, XbmModule* module, char* error, size_t capa
         return false;
     }
 #endif
+#if defined(_WIN32)
+    // A Windows host binds the filter's entry points by ordinal.
+    module->info = as<FltInfoFunction>(xbmModuleByOrdinal(module, 100));
+    module->load = as<FltLoadFunction>(xbmModuleByOrdinal(module, 101));
+    module->save = as<FltSaveFunction>(xbmModuleByOrdinal(module, 102));
+#else
     module->info = as<FltInfoFunction>(symbol(module->library, "fltInfo"));
     module->load = as<FltLoadFunction>(symbol(module->library, "fltLoad"));
     module->save = as<FltSaveFunction>(symbol(module->library, "fltSave"));
+#endif
     if (module->info == nullptr || module->load == nullptr || module->save == nullptr) {
         snprintf(error, capacity, "%s lacks fltInfo, fltLoad or fltSave", path);
         xbmModuleClose(module);

@@ -17,7 +17,11 @@ struct XbmModule {
 // The module's file name next to the programs: xbmfilter.dll or libxbmfilter.so.
 const char* xbmModuleDefaultPath();
 
-// Opens the module and resolves its three entry points by name. Returns false
+// The module's path in the folder of the running program.
+bool xbmModuleBesideProgram(char* path, size_t capacity);
+
+// Opens the module and resolves its three entry points: by ordinal (100 to
+// 102) on Windows, by name elsewhere. Returns false
 // and writes a reason into error (capacity bytes) when that fails.
 bool xbmModuleOpen(const char* path, XbmModule* module, char* error, size_t capacity);
 

@@ -28,10 +28,18 @@ int main(int argc, char** argv) {
         printf("FAIL: %s\n", error);
         return 1;
     }
-    check(xbmModuleByOrdinal(&module, 100) == reinterpret_cast<void*>(module.info), "fltInfo is ordinal 100");
-    check(xbmModuleByOrdinal(&module, 101) == reinterpret_cast<void*>(module.load), "fltLoad is ordinal 101");
-    check(xbmModuleByOrdinal(&module, 102) == reinterpret_cast<void*>(module.save), "fltSave is ordinal 102");
     HMODULE library = static_cast<HMODULE>(module.library);
+    const struct {
+        const char* name;
+        void* byOrdinal;
+    } entries[] = {{"fltInfo", reinterpret_cast<void*>(module.info)},
+                   {"fltLoad", reinterpret_cast<void*>(module.load)},
+                   {"fltSave", reinterpret_cast<void*>(module.save)}};
+    for (const auto& e : entries) {
+        char what[64];
+        snprintf(what, sizeof what, "%s by name is the same as by ordinal", e.name);
+        check(e.byOrdinal != nullptr && reinterpret_cast<void*>(GetProcAddress(library, e.name)) == e.byOrdinal, what);
+    }
     void* byName = reinterpret_cast<void*>(GetProcAddress(library, "DllMain"));
     void* byOrdinal = xbmModuleByOrdinal(&module, 1);
     check(byName != nullptr && byName == byOrdinal, "DllMain is ordinal 1");
