@@ -5,4 +5,16 @@
 export WINEPREFIX="$XBM_WINEPREFIX"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-exec wine "$@"
+# One server for the many short programs of a test run; when one already runs,
+# this returns at once.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
+# Wine's own background services inherit the program's output files. Through
+# files of our own, the test's pipes close when the program ends.
+out=$(mktemp)
+err=$(mktemp)
+status=0
+wine "$@" >"$out" 2>"$err" || status=$?
+cat "$out"
+cat "$err" >&2
+rm -f "$out" "$err"
+exit $status

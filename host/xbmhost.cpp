@@ -238,6 +238,11 @@ int commandShow(const XbmModule* module, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // Line ends as on every other platform: the same bytes for the same answers.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     int i = 1;
     std::string modulePath;
     if (const char* setting = getenv("XBMFILTER_MODULE")) modulePath = setting;

@@ -12,13 +12,9 @@
 
 namespace {
 
-void* symbol(void* library, const char* name) {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-#else
-    return dlsym(library, name);
+#if !defined(_WIN32)
+void* symbol(void* library, const char* name) { return dlsym(library, name); }
 #endif
-}
 
 template <typename F>
 F as(void* p) {

@@ -1,0 +1,34 @@
+#!/bin/bash
+# Cross-checks with netpbm: the same pixels from xbmhost and xbmtopbm, files
+# written by pbmtoxbm (8-bit and X10 16-bit) load to their PBM's pixels, and
+# files xbmhost saves decode with xbmtopbm to the pixels saved.
+# usage: netpbm_crosscheck.sh XBMHOST WORK-DIR
+set -euo pipefail
+host="$1"; work="$2"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+rm -rf "$work"; mkdir -p "$work"; cd "$work"
+cp "$root"/samples/*.xbm .
+python3 "$root/tests/host/make_images.py" .
+failures=0
+plain() { pnmtoplainpnm "$1" | tr -s ' \n' '\n\n'; }
+same() { # same WHAT A B
+  if [ "$(plain "$2")" = "$(plain "$3")" ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
+}
+for f in *.xbm; do
+  xbmtopbm "$f" > "$f.netpbm.pbm"
+  "$host" load "$f" "$f.host.pbm"
+  same "xbmhost load $f = xbmtopbm" "$f.netpbm.pbm" "$f.host.pbm"
+done
+for f in gen-*.pbm; do
+  pbmtoxbm "$f" > "$f.x11.xbm"
+  "$host" load "$f.x11.xbm" "$f.x11.pbm"
+  same "pbmtoxbm $f loads back" "$f" "$f.x11.pbm"
+  if pbmtoxbm -x10 "$f" > "$f.x10.xbm" 2>/dev/null; then
+    "$host" load "$f.x10.xbm" "$f.x10.pbm"
+    same "pbmtoxbm -x10 $f loads back" "$f" "$f.x10.pbm"
+  fi
+  "$host" save "$f" "$f.host.xbm"
+  xbmtopbm "$f.host.xbm" > "$f.host.netpbm.pbm"
+  same "xbmhost save $f decodes with xbmtopbm" "$f" "$f.host.netpbm.pbm"
+done
+[ "$failures" -eq 0 ] || { echo "$failures cross-checks failed" >&2; exit 1; }
