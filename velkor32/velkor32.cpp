@@ -2,7 +2,6 @@
 #include "velkor32.h"
 
 #include <atomic>
-#include <errno.h>
 #include <string.h>
 
 #if defined(_WIN32)
@@ -14,6 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "posix_stream.h"
 #define VELKOR_EXPORT __attribute__((visibility("default")))
 #endif
 
@@ -62,7 +63,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
     return _open(name, flags, mode);
 #else
     const mode_t permissions = (mode & MODE_WRITE) ? 0666 : 0444;
-    return open(name, translateFlags(flags), permissions);
+    return streamOpen(name, translateFlags(flags), permissions);
 #endif
 }
 
@@ -70,7 +71,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
 #if defined(_WIN32)
     return _close(handle);
 #else
-    return close(handle);
+    return streamClose(handle);
 #endif
 }
 
@@ -79,11 +80,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
 #if defined(_WIN32)
     return _read(handle, buffer, static_cast<unsigned>(count));
 #else
-    ssize_t got;
-    do {
-        got = read(handle, buffer, static_cast<size_t>(count));
-    } while (got < 0 && errno == EINTR);
-    return got < 0 ? -1 : static_cast<int32_t>(got);
+    return streamRead(handle, buffer, count);
 #endif
 }
 
@@ -91,9 +88,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_
 #if defined(_WIN32)
     return _lseek(handle, offset, origin);
 #else
-    const off_t position = lseek(handle, offset, origin);
-    if (position < 0 || position > INT32_MAX) return -1;
-    return static_cast<int32_t>(position);
+    return streamSeek(handle, offset, origin);
 #endif
 }
 
@@ -102,15 +97,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, in
 #if defined(_WIN32)
     return _write(handle, bytes, static_cast<unsigned>(count));
 #else
-    const char* p = static_cast<const char*>(bytes);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t put = write(handle, p + done, static_cast<size_t>(count - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return done > 0 ? done : -1;
-        done += static_cast<int32_t>(put);
-    }
-    return done;
+    return streamWrite(handle, bytes, count);
 #endif
 }
 

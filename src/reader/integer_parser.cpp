@@ -24,17 +24,27 @@ int32_t xbmParseInteger(const char* text, const char** end) {
         base = 8;
     }
 
+    // Digits past 32 bits are still taken; the value then saturates.
     uint32_t magnitude = 0;
     bool overflow = false;
-    bool anyDigit = false;
-    for (;; ++p) {
-        const uint32_t digit = xbmDigitValue(*p);
-        if (digit >= base) break;
-        anyDigit = true;
-        // Division form: magnitude * base + digit must stay within 32 bits.
-        if (magnitude > (UINT32_MAX - digit) / base) overflow = true;
-        if (!overflow) magnitude = magnitude * base + digit;
+    const uint8_t* first = p;
+    if (base == 16) {
+        for (uint32_t d; (d = xbmDigitValue(*p)) < 16; ++p) {
+            overflow |= (magnitude >> 28) != 0;
+            magnitude = (magnitude << 4) | d;
+        }
+    } else if (base == 8) {
+        for (uint32_t d; (d = xbmDigitValue(*p)) < 8; ++p) {
+            overflow |= (magnitude >> 29) != 0;
+            magnitude = (magnitude << 3) | d;
+        }
+    } else {
+        for (uint32_t d; (d = xbmDigitValue(*p)) < 10; ++p) {
+            overflow |= magnitude > 429496729u || (magnitude == 429496729u && d > 5);
+            magnitude = magnitude * 10u + d;
+        }
     }
+    const bool anyDigit = p != first;
 
     if (!anyDigit) {
         if (end != nullptr) *end = text;

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include "host/kernel.h"
 #include "reader/char_class.h"
 #include "reader/reader.h"
@@ -17,27 +19,39 @@ int32_t xbmReadLine(int32_t handle, char* buffer, int32_t capacity, int32_t* con
     if (n == 0 || n > blockSize) return RES_BAD_TEXT;
 
     uint8_t* bytes = reinterpret_cast<uint8_t*>(buffer);
-    bool textBegun = false;
-    int32_t lineEnd = -1;
-    int32_t lastComma = -1;
-    for (int32_t i = 0; i < n; ++i) {
+    // Before the text begins, blanks, tabs and line ends all become blanks.
+    int32_t i = 0;
+    for (; i < n; ++i) {
         const uint8_t c = bytes[i];
-        if (xbmIsLineEnd(c)) {
-            if (textBegun) {
-                bytes[i] = 0;
-                lineEnd = i;
-                break;
-            }
-            bytes[i] = ' '; // line ends before the text fold into its blank run
-        } else if (c == 0x09) {
+        if (xbmIsPrintable(c)) break;
+        if (c == ' ') continue;
+        if (c == 0x09 || xbmIsLineEnd(c)) {
             bytes[i] = ' ';
-        } else if (c == ' ') {
-        } else if (xbmIsPrintable(c)) {
-            textBegun = true;
-            if (c == ',') lastComma = i;
-        } else {
-            return RES_BAD_TEXT;
+            continue;
         }
+        return RES_BAD_TEXT;
+    }
+    // Inside the text only line ends, tabs and refused bytes need a look.
+    // Four bytes at a time first: a word holds one when a byte is below 0x20
+    // or above 0x7E.
+    for (; i + 4 <= n; i += 4) {
+        uint32_t w;
+        memcpy(&w, bytes + i, sizeof w);
+        const uint32_t below = (w - 0x20202020u) & ~w;
+        const uint32_t above = (w + 0x01010101u) | w;
+        if (((below | above) & 0x80808080u) != 0) break;
+    }
+    int32_t lineEnd = -1;
+    for (; i < n; ++i) {
+        const uint8_t c = bytes[i];
+        if (!XBM_SPECIAL.special[c]) continue;
+        if (xbmIsLineEnd(c)) {
+            bytes[i] = 0;
+            lineEnd = i;
+            break;
+        }
+        if (c != 0x09) return RES_BAD_TEXT;
+        bytes[i] = ' ';
     }
 
     int32_t length;
@@ -52,6 +66,8 @@ int32_t xbmReadLine(int32_t handle, char* buffer, int32_t capacity, int32_t* con
     } else {
         // An over-long line is cut after its last comma; reading resumes right
         // after that comma so that a value following it directly is not lost.
+        int32_t lastComma = n - 1;
+        while (lastComma >= 0 && bytes[lastComma] != ',') --lastComma;
         if (lastComma < 0) return RES_BAD_TEXT;
         length = lastComma + 1;
         bytes[length] = 0;

@@ -2,8 +2,44 @@
 
 #include "host/kernel.h"
 #include "reader/bit_reverse.h"
+#include "reader/char_class.h"
 #include "reader/reader.h"
 #include "xbmfilter.h"
+
+namespace {
+
+// The literals files hold nearly always: blanks, then "0x" and one to four hex
+// digits, or a decimal number of one to four digits without a leading zero.
+// None can overflow, so the value is what the general parser would give.
+// Answers null, leaving the rest to the general parser, for anything else.
+// A digit is looked at only after the one before it, so reading stops at the
+// line's NUL.
+inline const uint8_t* parseCommonLiteral(const uint8_t* p, uint32_t* value) {
+    while (*p == ' ') ++p;
+    if (p[0] == '0' && (p[1] | 0x20) == 'x') {
+        p += 2;
+        const uint32_t d0 = xbmDigitValue(p[0]);
+        if (d0 >= 16) return nullptr;
+        const uint32_t d1 = xbmDigitValue(p[1]);
+        if (d1 >= 16) return *value = d0, p + 1;
+        const uint32_t d2 = xbmDigitValue(p[2]);
+        if (d2 >= 16) return *value = (d0 << 4) | d1, p + 2;
+        const uint32_t d3 = xbmDigitValue(p[3]);
+        if (d3 >= 16) return *value = (d0 << 8) | (d1 << 4) | d2, p + 3;
+        if (xbmDigitValue(p[4]) < 16) return nullptr;
+        return *value = (d0 << 12) | (d1 << 8) | (d2 << 4) | d3, p + 4;
+    }
+    if (p[0] < '1' || p[0] > '9') return nullptr;
+    uint32_t v = static_cast<uint32_t>(p[0] - '0');
+    for (int k = 1; k < 5; ++k) {
+        const uint32_t d = xbmDigitValue(p[k]);
+        if (d >= 10) return *value = v, p + k;
+        v = v * 10u + d;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint32_t rowLength,
                      uint8_t elementKind) {
@@ -17,6 +53,7 @@ int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint
     bool freshLine = true;
     bool commaFound = false;
     uint32_t index = 0;
+    uint32_t bits = 0;
     while (index < rowLength) {
         if (freshLine) {
             const int32_t res = xbmReadLine(handle, line, XBM_LINE_CAPACITY, &consumed);
@@ -24,21 +61,22 @@ int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint
             freshLine = false;
             cursor = line;
         }
-        const char* end = nullptr;
-        const int32_t value = xbmParseInteger(cursor, &end);
+        const char* end = reinterpret_cast<const char*>(
+            parseCommonLiteral(reinterpret_cast<const uint8_t*>(cursor), &bits));
+        if (end == nullptr) bits = static_cast<uint32_t>(xbmParseInteger(cursor, &end));
         const bool isNumber = end != cursor;
         if (isNumber) {
-            const uint32_t bits = static_cast<uint32_t>(value);
             row[index] = xbmReverseBits(static_cast<uint8_t>(bits));
             if (step == 2 && index + 1 < rowLength) {
                 row[index + 1] = xbmReverseBits(static_cast<uint8_t>(bits >> 8));
             }
         }
-        // No literal holds a comma, so from where the parse began the first
-        // comma is the one after this entry; text before it that was not a
+        // No literal holds a comma, so the first comma after the parse's end
+        // is the first one after the entry; text before it that was not a
         // number is skipped with it.
-        const char* comma = strchr(cursor, ',');
-        commaFound = comma != nullptr;
+        const char* comma = isNumber ? end : cursor;
+        while (*comma != ',' && *comma != '\0') ++comma;
+        commaFound = *comma == ',';
         if (commaFound) {
             cursor = comma + 1;
         } else {

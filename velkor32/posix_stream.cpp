@@ -1,0 +1,233 @@
+#include "posix_stream.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t BUFFER_SIZE = 64 * 1024;
+// Disk space is reserved this far ahead of buffered writes, so that a full
+// disk fails the write that meets it rather than a later flush.
+constexpr int64_t RESERVE_STEP = 4 * 1024 * 1024;
+constexpr int32_t MAX_HANDLES = 4096;
+
+enum class Mode { Empty, Reading, Writing };
+
+struct Stream {
+    int fd;
+    bool append;       // O_APPEND: every write goes to the end, unbuffered
+    bool writeThrough; // no space reservation available: unbuffered writes
+    int64_t position;
+    Mode mode;
+    int64_t bufferStart; // file offset of buffer[0]
+    int32_t bufferLength;
+    int64_t reservedTo;  // space reserved up to this offset
+    bool reserved;       // some space was reserved
+    uint8_t buffer[BUFFER_SIZE];
+};
+
+std::atomic<Stream*> g_streams[MAX_HANDLES];
+std::mutex g_openClose;
+
+Stream* find(int32_t handle) {
+    if (handle < 0 || handle >= MAX_HANDLES) return nullptr;
+    return g_streams[handle].load(std::memory_order_acquire);
+}
+
+bool writeAll(int fd, const uint8_t* p, int64_t at, int32_t count, int32_t* written) {
+    *written = 0;
+    while (*written < count) {
+        const ssize_t put = pwrite(fd, p + *written, static_cast<size_t>(count - *written),
+                                   static_cast<off_t>(at + *written));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        *written += static_cast<int32_t>(put);
+    }
+    return true;
+}
+
+// Writes out what is pending; false when the file took less.
+bool flush(Stream* s) {
+    if (s->mode != Mode::Writing) {
+        s->mode = Mode::Empty;
+        return true;
+    }
+    int32_t written = 0;
+    const bool ok = writeAll(s->fd, s->buffer, s->bufferStart, s->bufferLength, &written);
+    s->mode = Mode::Empty;
+    s->bufferLength = 0;
+    return ok;
+}
+
+// Reserves space up to end, without changing the file's size.
+bool reserve(Stream* s, int64_t end) {
+    if (end <= s->reservedTo) return true;
+    const int64_t to = end + RESERVE_STEP;
+    const int r = fallocate(s->fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(s->reservedTo),
+                            static_cast<off_t>(to - s->reservedTo));
+    if (r == 0) {
+        s->reservedTo = to;
+        s->reserved = true;
+        return true;
+    }
+    if (errno != ENOSPC && errno != EFBIG) s->writeThrough = true; // not supported here
+    return false;
+}
+
+int32_t readDirect(Stream* s, void* buffer, int32_t count) {
+    ssize_t got;
+    do {
+        got = pread(s->fd, buffer, static_cast<size_t>(count), static_cast<off_t>(s->position));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    s->position += got;
+    return static_cast<int32_t>(got);
+}
+
+} // namespace
+
+int32_t streamOpen(const char* name, int flags, mode_t permissions) {
+    const int fd = open(name, flags, permissions);
+    if (fd < 0) return -1;
+    if (fd >= MAX_HANDLES) {
+        close(fd);
+        return -1;
+    }
+    Stream* s = static_cast<Stream*>(malloc(sizeof(Stream)));
+    if (s == nullptr) {
+        close(fd);
+        return -1;
+    }
+    s->fd = fd;
+    s->append = (flags & O_APPEND) != 0;
+    s->writeThrough = s->append;
+    s->position = 0;
+    s->mode = Mode::Empty;
+    s->bufferStart = 0;
+    s->bufferLength = 0;
+    struct stat st;
+    s->reservedTo = fstat(fd, &st) == 0 ? st.st_size : 0;
+    s->reserved = false;
+    std::lock_guard<std::mutex> lock(g_openClose);
+    g_streams[fd].store(s, std::memory_order_release);
+    return fd;
+}
+
+int32_t streamClose(int32_t handle) {
+    Stream* s = find(handle);
+    if (s == nullptr) return -1;
+    const bool flushed = flush(s);
+    // Give back the space reserved past the end of the file.
+    struct stat st;
+    if (s->reserved && fstat(s->fd, &st) == 0) {
+        while (ftruncate(s->fd, st.st_size) != 0 && errno == EINTR) {
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_openClose);
+        g_streams[handle].store(nullptr, std::memory_order_release);
+    }
+    const int closed = close(s->fd);
+    free(s);
+    return flushed && closed == 0 ? 0 : -1;
+}
+
+int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
+    Stream* s = find(handle);
+    if (s == nullptr || count < 0) return -1;
+    if (s->mode == Mode::Writing && !flush(s)) return -1;
+    if (count == 0) return 0;
+    if (s->mode == Mode::Reading && s->position >= s->bufferStart &&
+        s->position + count <= s->bufferStart + s->bufferLength) {
+        memcpy(buffer, s->buffer + (s->position - s->bufferStart), static_cast<size_t>(count));
+        s->position += count;
+        return count;
+    }
+    if (count >= BUFFER_SIZE) {
+        s->mode = Mode::Empty;
+        return readDirect(s, buffer, count);
+    }
+    // Refill from the position; a short fill means the file ends there.
+    ssize_t got;
+    do {
+        got = pread(s->fd, s->buffer, BUFFER_SIZE, static_cast<off_t>(s->position));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        s->mode = Mode::Empty;
+        return -1;
+    }
+    s->mode = Mode::Reading;
+    s->bufferStart = s->position;
+    s->bufferLength = static_cast<int32_t>(got);
+    const int32_t n = count < s->bufferLength ? count : s->bufferLength;
+    memcpy(buffer, s->buffer, static_cast<size_t>(n));
+    s->position += n;
+    return n;
+}
+
+int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin) {
+    Stream* s = find(handle);
+    if (s == nullptr) return -1;
+    int64_t base;
+    if (origin == SEEK_SET) {
+        base = 0;
+    } else if (origin == SEEK_CUR) {
+        base = s->position;
+    } else if (origin == SEEK_END) {
+        if (s->mode == Mode::Writing && !flush(s)) return -1;
+        struct stat st;
+        if (fstat(s->fd, &st) != 0) return -1;
+        base = st.st_size;
+    } else {
+        return -1;
+    }
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return -1; // the position stays
+    s->position = target;
+    return static_cast<int32_t>(target);
+}
+
+int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
+    Stream* s = find(handle);
+    if (s == nullptr || count < 0) return -1;
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    if (s->mode == Mode::Reading) s->mode = Mode::Empty;
+    if (s->position + count > INT32_MAX) return -1;
+
+    const int64_t end = s->position + count;
+    const bool buffered = !s->writeThrough && count < BUFFER_SIZE && reserve(s, end);
+    if (!buffered) {
+        // Unbuffered: what the file takes is what the call answers.
+        if (!flush(s)) return -1;
+        if (s->append) {
+            const ssize_t put = write(s->fd, p, static_cast<size_t>(count));
+            if (put < 0) return -1;
+            struct stat st;
+            s->position = fstat(s->fd, &st) == 0 ? st.st_size : s->position + put;
+            return static_cast<int32_t>(put);
+        }
+        int32_t written = 0;
+        writeAll(s->fd, p, s->position, count, &written);
+        s->position += written;
+        return written > 0 || count == 0 ? written : -1;
+    }
+    const bool continues = s->mode == Mode::Writing && s->position == s->bufferStart + s->bufferLength &&
+                           s->bufferLength + count <= BUFFER_SIZE;
+    if (!continues) {
+        if (!flush(s)) return -1;
+        s->mode = Mode::Writing;
+        s->bufferStart = s->position;
+        s->bufferLength = 0;
+    }
+    memcpy(s->buffer + s->bufferLength, p, static_cast<size_t>(count));
+    s->bufferLength += count;
+    s->position = end;
+    return count;
+}
