@@ -39,6 +39,55 @@ inline const uint8_t* parseCommonLiteral(const uint8_t* p, uint32_t* value) {
     return nullptr;
 }
 
+// Takes whole "0x" items as long as they come in their usual shape: blanks,
+// "0x" and one to four hex digits, blanks, a comma. For such an item the
+// general steps find exactly this value and this comma, so the result is the
+// same; anything else is left to them. Answers the place after the last comma
+// taken.
+inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* index, uint32_t rowLength,
+                                   uint32_t step) {
+    // Locals only: stores into the row may alias anything a pointer reaches.
+    uint32_t i = *index;
+    const uint8_t* digits = XBM_DIGITS.value;
+    const uint8_t* reverse = XBM_REVERSE.reversed;
+    while (i < rowLength) {
+        const uint8_t* q = p;
+        while (*q == ' ') ++q;
+        if (q[0] != '0' || (q[1] | 0x20) != 'x') break;
+        uint32_t v = digits[q[2]];
+        if (v >= 16) break;
+        // Each digit is looked at only after the one before it was a digit.
+        uint32_t d = digits[q[3]];
+        if (d < 16) {
+            v = (v << 4) | d;
+            d = digits[q[4]];
+            if (d < 16) {
+                v = (v << 4) | d;
+                d = digits[q[5]];
+                if (d < 16) {
+                    v = (v << 4) | d;
+                    if (digits[q[6]] < 16) break; // five digits or more
+                    q += 6;
+                } else {
+                    q += 5;
+                }
+            } else {
+                q += 4;
+            }
+        } else {
+            q += 3;
+        }
+        while (*q == ' ') ++q;
+        if (*q != ',') break;
+        row[i] = reverse[v & 0xFF];
+        if (step == 2 && i + 1 < rowLength) row[i + 1] = reverse[v >> 8];
+        i += step;
+        p = q + 1;
+    }
+    *index = i;
+    return p;
+}
+
 } // namespace
 
 int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint32_t rowLength,
@@ -60,6 +109,22 @@ int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint
             if (res != RES_OK) return res;
             freshLine = false;
             cursor = line;
+        }
+        const char* fast = reinterpret_cast<const char*>(
+            takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step));
+        if (fast != cursor) {
+            cursor = fast;
+            commaFound = true;
+            continue;
+        }
+        // Blanks to the end of the line hold no number and no comma: the
+        // general steps would drop them and ask for a fresh line.
+        const char* rest = cursor;
+        while (*rest == ' ') ++rest;
+        if (*rest == '\0') {
+            freshLine = true;
+            commaFound = false;
+            continue;
         }
         const char* end = reinterpret_cast<const char*>(
             parseCommonLiteral(reinterpret_cast<const uint8_t*>(cursor), &bits));

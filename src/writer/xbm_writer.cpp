@@ -42,17 +42,31 @@ void appendPiece(Chunk* chunk, const char* piece) {
     chunk->used += static_cast<uint32_t>(length);
 }
 
-// Writes the item " 0x%02x ," for one value, byte for byte as the formatter would.
-void appendItem(Chunk* chunk, uint8_t value) {
+// The item " 0x%02x ," of every value, byte for byte as the formatter writes
+// it, with one byte of padding so that an item moves as one 8-byte word.
+struct ItemTable {
+    uint8_t item[256][8];
+    constexpr ItemTable() : item() {
+        for (int v = 0; v < 256; ++v) {
+            const uint8_t text[8] = {' ', '0', 'x', static_cast<uint8_t>(HEX_DIGITS[v >> 4]),
+                                     static_cast<uint8_t>(HEX_DIGITS[v & 0x0F]), ' ', ',', 0};
+            for (int k = 0; k < 8; ++k) item[v][k] = text[k];
+        }
+    }
+};
+constexpr ItemTable ITEMS{};
+
+// Appends the items of row[0 .. count - 1]; the chunk has room for count + 1
+// items' worth of words, or the last one is copied at its exact size.
+void appendItems(Chunk* chunk, const uint8_t* row, uint32_t count, uint8_t mask) {
     uint8_t* out = chunk->bytes + chunk->used;
-    out[0] = ' ';
-    out[1] = '0';
-    out[2] = 'x';
-    out[3] = static_cast<uint8_t>(HEX_DIGITS[value >> 4]);
-    out[4] = static_cast<uint8_t>(HEX_DIGITS[value & 0x0F]);
-    out[5] = ' ';
-    out[6] = ',';
-    chunk->used += ITEM_SIZE;
+    const bool lastFitsAsWord = chunk->used + count * ITEM_SIZE + 1 <= CHUNK_SIZE;
+    const uint32_t words = lastFitsAsWord ? count : count - 1;
+    for (uint32_t i = 0; i < words; ++i, out += ITEM_SIZE) {
+        memcpy(out, ITEMS.item[xbmReverseBits(row[i]) ^ mask], 8);
+    }
+    if (!lastFitsAsWord) memcpy(out, ITEMS.item[xbmReverseBits(row[words]) ^ mask], ITEM_SIZE);
+    chunk->used += count * ITEM_SIZE;
 }
 
 } // namespace
@@ -96,9 +110,15 @@ int32_t xbmWriteRow(int32_t handle, const XbmHeader* header, const uint8_t* row,
     Chunk chunk = {bytes, 0};
     int32_t res = RES_OK;
     chunk.bytes[chunk.used++] = '\n';
-    for (int32_t i = 0; i < rowLength && res == RES_OK; ++i) {
+    // As many items as the chunk holds, then a write, until the row is done.
+    uint32_t done = 0;
+    const uint32_t total = rowLength > 0 ? static_cast<uint32_t>(rowLength) : 0u;
+    while (done < total && res == RES_OK) {
         if (chunk.used + ITEM_SIZE > CHUNK_SIZE) res = flush(handle, &chunk, chunk.used);
-        appendItem(&chunk, static_cast<uint8_t>(xbmReverseBits(row[i]) ^ mask));
+        const uint32_t room = (CHUNK_SIZE - chunk.used) / ITEM_SIZE;
+        const uint32_t count = total - done < room ? total - done : room;
+        appendItems(&chunk, row + done, count, mask);
+        done += count;
     }
     if (res == RES_OK && lastRow != 0) {
         // The closing text takes the place of the final comma (or lone line feed).

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Runs xbmhost beside netpbm (xbmtopbm / pbmtoxbm), Pillow and ImageMagick on
+the same files, in the same run, interleaved, and prints medians and ratios.
+
+usage: compare.py XBMHOST [ROUNDS]
+
+Whole processes are timed (wall clock) and their peak resident memory taken
+from wait4. Ratios are the fastest peer's median time over xbmhost's."""
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PILLOW = ["/usr/bin/python3", "-c",
+          "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])"]
+
+
+def reverse(v):
+    return int(f"{v:08b}"[::-1], 2)
+
+
+REV = bytes(reverse(v) for v in range(256))
+
+
+def write_pbm(path, width, height, rng):
+    rows = rng.randbytes((width + 7) // 8 * height)
+    with open(path, "wb") as f:
+        f.write(b"P4\n%d %d\n" % (width, height))
+        f.write(rows)
+    return rows
+
+
+def x11_text(width, height, rows):
+    vals = rows.translate(REV)
+    items = ["0x%02x" % v for v in vals]
+    lines = ["   " + ", ".join(items[i:i + 12]) for i in range(0, len(items), 12)]
+    return (f"#define b_width {width}\n#define b_height {height}\nstatic unsigned char b_bits[] = {{\n"
+            + ",\n".join(lines) + "};\n")
+
+
+def short_text(width, height, rows):
+    k = (width + 7) // 8
+    vals = rows.translate(REV)
+    items = []
+    for r in range(height):
+        row = vals[r * k:(r + 1) * k]
+        for i in range(0, k, 2):
+            hi = row[i + 1] if i + 1 < k else 0
+            items.append("0x%04x" % (row[i] | hi << 8))
+    lines = ["   " + ", ".join(items[i:i + 8]) for i in range(0, len(items), 8)]
+    return (f"#define b_width {width}\n#define b_height {height}\nstatic short b_bits[] = {{\n"
+            + ",\n".join(lines) + "};\n")
+
+
+def run(cmd, stdout_path=None):
+    """Wall time, peak RSS in KB (from GNU time, so that this script's own
+    memory is not counted) and exit status of one run."""
+    out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    rss_file = "rss.txt"
+    start = time.perf_counter()
+    proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd, stdout=out,
+                            stderr=subprocess.DEVNULL)
+    status = proc.wait()
+    elapsed = time.perf_counter() - start
+    if stdout_path:
+        out.close()
+    try:
+        rss = int(open(rss_file).read().split()[-1])
+    except (OSError, ValueError, IndexError):
+        rss = 0
+    return elapsed, rss, status
+
+
+LAST_TOOLS = []
+
+
+def failed_names(results):
+    return [n for n in LAST_TOOLS if n not in results]
+
+
+def measure(tools, rounds):
+    """tools: name -> (cmd, stdout_path). Interleaved: one run of each per round."""
+    LAST_TOOLS[:] = list(tools)
+    times = {name: [] for name in tools}
+    rss = {name: 0 for name in tools}
+    failed = set()
+    for _ in range(rounds):
+        for name, (cmd, out) in tools.items():
+            if name in failed:
+                continue
+            t, m, code = run(cmd, out)
+            if code != 0:
+                failed.add(name)
+                continue
+            times[name].append(t)
+            rss[name] = max(rss[name], m)
+    return {n: (statistics.median(v), rss[n]) for n, v in times.items() if v and n not in failed}
+
+
+def report(title, results, size_for, ours="xbmhost"):
+    print(f"\n{title}")
+    print(f"  {'tool':<12} {'median s':>9} {'MB/s':>8} {'peak RSS':>10} {'vs xbmhost':>11}")
+    base = results.get(ours, (None, 0))[0]
+    for name, (t, rss) in sorted(results.items(), key=lambda kv: kv[1][0]):
+        mb = size_for(name) / t / 1e6
+        ratio = f"{t / base:.1f}x" if base else "-"
+        print(f"  {name:<12} {t:9.3f} {mb:8.0f} {rss / 1024:8.1f}MB {ratio:>11}")
+    peers = [t for n, (t, _) in results.items() if n != ours]
+    if base and peers:
+        print(f"  xbmhost is {min(peers) / base:.1f}x the fastest peer")
+    missing = [n for n in ("xbmtopbm", "pbmtoxbm", "Pillow", "ImageMagick") if n in failed_names(results)]
+    if missing:
+        print(f"  failed on this file: {', '.join(missing)}")
+
+
+def main():
+    host = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    work = tempfile.mkdtemp(prefix="xbmcompare-")
+    rng = random.Random(20261222)
+    try:
+        os.chdir(work)
+        cases = {}
+        for name, w, h in [("a", 8192, 8192), ("d", 512, 200000), ("small", 512, 1000)]:
+            rows = write_pbm(f"{name}.pbm", w, h, rng)
+            subprocess.run([host, "save", f"{name}.pbm", f"{name}.xbm"], check=True)
+            cases[name] = (w, h, rows)
+        w, h, rows = cases["a"]
+        del cases["d"], cases["small"]
+        with open("b.xbm", "w") as f:
+            f.write(x11_text(w, h, rows))
+        with open("c.xbm", "w") as f:
+            f.write(short_text(w, h, rows))
+        print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f}; {rounds} rounds")
+
+        w, h, rows = 2048, 2048, rng.randbytes(2048 // 8 * 2048)
+        with open("s.xbm", "w") as f:
+            f.write(x11_text(w, h, rows))
+        del rows, cases
+        for case, label in [("s", "(s) 2048 x 2048, X11 style (small enough for every peer)"),
+                            ("a", "(a) 8192 x 8192, the module's style"),
+                            ("b", "(b) 8192 x 8192, X11 style"),
+                            ("c", "(c) 8192 x 8192, 16-bit short"),
+                            ("d", "(d) 512 x 200000, the module's style")]:
+            src = f"{case}.xbm"
+            tools = {
+                "xbmhost": ([host, "load", src, "out-host.pbm"], None),
+                "xbmtopbm": (["xbmtopbm", src], "out-netpbm.pbm"),
+                "Pillow": (PILLOW + [src, "out-pil.pbm"], None),
+                "ImageMagick": (["convert", src, "out-im.pbm"], None),
+            }
+            res = measure(tools, rounds)
+            size = os.path.getsize(src)
+            report(f"decode {label}: {size / 1e6:.1f} MB of XBM", res, lambda n: size)
+
+        for case, label in [("a", "(a) 8192 x 8192"), ("d", "(d) 512 x 200000")]:
+            src = f"{case}.pbm"
+            outs = {"xbmhost": "enc-host.xbm", "pbmtoxbm": "enc-netpbm.xbm", "Pillow": "enc-pil.xbm",
+                    "ImageMagick": "enc-im.xbm"}
+            tools = {
+                "xbmhost": ([host, "save", src, outs["xbmhost"]], None),
+                "pbmtoxbm": (["pbmtoxbm", src], outs["pbmtoxbm"]),
+                "Pillow": (PILLOW + [src, outs["Pillow"]], None),
+                "ImageMagick": (["convert", src, outs["ImageMagick"]], None),
+            }
+            res = measure(tools, rounds)
+            report(f"encode {label}: MB/s of each tool's own XBM output", res,
+                   lambda n: os.path.getsize(outs[n]) if os.path.exists(outs[n]) else 1)
+
+        small = measure({"d": ([host, "load", "d.xbm", "o1.pbm"], None),
+                         "small": ([host, "load", "small.xbm", "o2.pbm"], None)}, rounds)
+        print(f"\nmemory: xbmhost load peak RSS {small['d'][1] / 1024:.2f} MB for 512 x 200000, "
+              f"{small['small'][1] / 1024:.2f} MB for 512 x 1000 "
+              f"(difference {(small['d'][1] - small['small'][1]) / 1024:.2f} MB)")
+    finally:
+        os.chdir("/")
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
