@@ -60,6 +60,14 @@ TEST(RowDecoder, ValuesIntoRowBytes) {
         {"0x01 0x02, 0x03", 16, XBM_ELEMENT_8, {0x80, 0xC0}},
         {"0x01\n, 0x02\n", 16, XBM_ELEMENT_8, {0x80, 0x40}},
         {"0x01 };\n 9,\n", 16, XBM_ELEMENT_8, {0x80, 0x90}}, // "};" is not the end
+        // Items just outside their usual shape still give the general rules' values.
+        {"0X1f, 0x2", 16, XBM_ELEMENT_8, {0xF8, 0x40}},
+        {"0x12junk 0x99, 0x34", 16, XBM_ELEMENT_8, {0x48, 0x2C}},
+        {"0x00000001, 0x2", 16, XBM_ELEMENT_8, {0x80, 0x40}},
+        {"0x1ff ,0xabcde,", 16, XBM_ELEMENT_8, {0xFF, 0x7B}},
+        {"0x12\n,0x34", 16, XBM_ELEMENT_8, {0x48, 0x2C}},
+        {"   \n  0x5 , 0x6", 16, XBM_ELEMENT_8, {0xA0, 0x60}},
+        {"0xabcd,0x1", 24, XBM_ELEMENT_16, {0xB3, 0xD5, 0x80}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
