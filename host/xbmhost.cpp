@@ -95,21 +95,6 @@ int32_t XBM_CALL writePbmRow(uint32_t userData, ImageDescription*, uint8_t* row,
     return RES_OK;
 }
 
-int32_t loadInto(const XbmModule* module, const char* file, const FltFileInfo& info,
-                 RowDeliveryCallback callback, void* target) {
-    ImageDescription image;
-    memset(&image, 0, sizeof image);
-    image.width = info.width;
-    image.height = info.height;
-    FltLoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.fileName = file;
-    request.imageDescription = &image;
-    request.rowCallback = callback;
-    request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
-    return module->load(&request);
-}
-
 int queryOrRefuse(const XbmModule* module, const char* file, FltFileInfo* info) {
     memset(info, 0, sizeof *info);
     int32_t position = 0;
@@ -132,7 +117,7 @@ int commandLoad(const XbmModule* module, int argc, char** argv) {
     if (toStdout) _setmode(_fileno(stdout), _O_BINARY);
 #endif
     PbmSink sink = {out, info.width, !pbmWriteHeader(out, info.width, info.height)};
-    const int32_t res = sink.failed ? RES_SHORT_WRITE : loadInto(module, argv[0], info, writePbmRow, &sink);
+    const int32_t res = sink.failed ? RES_SHORT_WRITE : hostLoadRows(module, argv[0], info.width, info.height, writePbmRow, &sink);
     const bool closed = toStdout ? fflush(out) == 0 : fclose(out) == 0;
     if (res == RES_OK && closed) return 0;
     if (!toStdout) remove(argv[1]);
@@ -230,7 +215,7 @@ int commandShow(const XbmModule* module, int argc, char** argv) {
     printf("%s: %d x %d", file, info.width, info.height);
     if (preview.scale > 1) printf(", shown at 1/%d", preview.scale);
     printf("\n");
-    const int32_t res = loadInto(module, file, info, previewRowCallback, &preview);
+    const int32_t res = hostLoadRows(module, file, info.width, info.height, previewRowCallback, &preview);
     previewFinish(&preview);
     return res == RES_OK ? 0 : refused(file, res);
 }

@@ -84,17 +84,22 @@ int32_t hostLoadImage(const XbmModule* module, const char* path, int32_t width, 
     out->width = width;
     out->height = height > 0 ? height : 0;
     out->bits.assign(static_cast<size_t>(hostRowLength(width)) * static_cast<size_t>(out->height), 0);
+    LoadTarget target = {out, hostRowLength(width)};
+    return hostLoadRows(module, path, width, out->height, receiveRow, &target);
+}
+
+int32_t hostLoadRows(const XbmModule* module, const char* path, int32_t width, int32_t height,
+                     RowDeliveryCallback callback, void* userData) {
     ImageDescription image;
     memset(&image, 0, sizeof image);
     image.width = width;
-    image.height = out->height;
-    LoadTarget target = {out, hostRowLength(width)};
+    image.height = height;
     FltLoadRequest request;
     memset(&request, 0, sizeof request);
     request.fileName = path;
     request.imageDescription = &image;
-    request.rowCallback = receiveRow;
-    request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&target));
+    request.rowCallback = callback;
+    request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(userData));
     return module->load(&request);
 }
 

@@ -27,6 +27,10 @@ int32_t hostQueryInfo(const XbmModule* module, const char* path, FltFileInfo* in
 int32_t hostLoadImage(const XbmModule* module, const char* path, int32_t width, int32_t height,
                       HostBitmap* out);
 
+// fltLoad with the host's own row callback; userData comes back as its first argument.
+int32_t hostLoadRows(const XbmModule* module, const char* path, int32_t width, int32_t height,
+                     RowDeliveryCallback callback, void* userData);
+
 struct HostSaveOptions {
     uint32_t sourceViewCode = 0; // 0: rows ascending; anything else descending
     uint8_t colourByte = 255;    // colour information byte 10: below 127 inverts

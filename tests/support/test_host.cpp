@@ -74,6 +74,12 @@ int32_t XBM_CALL release(ImageDescription*, ImageDescription** prepared, uint32_
 
 } // namespace
 
+const char XBM_EXAMPLE_113[] = "#define img_width 10 \n"
+                               "#define img_height 2 \n"
+                               "static unsigned char img_bits[] = { \n"
+                               " 0xff , 0x03 ,\n"
+                               " 0x01 , 0x02 }; \n";
+
 InfoRun runInfo(const std::string& fileBytes, int32_t entryPosition) {
     memk::putFile(MEMORY_FILE, fileBytes);
     const int32_t handle = memk::hostOpen(MEMORY_FILE);

@@ -66,6 +66,9 @@ struct SaveRun {
 SaveRun runSave(const SaveScript& script, const std::string& existing = std::string(),
                 bool fileAlreadyThere = false);
 
+// The 10 x 2 image "img" as the module writes it: 113 bytes in five lines.
+extern const char XBM_EXAMPLE_113[];
+
 // XBM text as this module writes it, for the given host rows.
 std::string packRowsToXbm(const std::string& identifier, int32_t width,
                           const std::vector<Bytes>& rows, bool invert = false);

@@ -8,11 +8,7 @@
 
 namespace {
 
-const char EXAMPLE[] = "#define img_width 10 \n"
-                       "#define img_height 2 \n"
-                       "static unsigned char img_bits[] = { \n"
-                       " 0xff , 0x03 ,\n"
-                       " 0x01 , 0x02 }; \n";
+const char* const EXAMPLE = XBM_EXAMPLE_113;
 const char HEADER_ONLY[] = "#define img_width 10 \n"
                            "#define img_height 2 \n"
                            "static unsigned char img_bits[] = { ";

@@ -3,16 +3,13 @@
 
 #include "alloc_hook.h"
 #include "memory_kernel.h"
+#include "test_host.h"
 #include "writer/writer.h"
 #include "xbmfilter.h"
 
 namespace {
 
-const char EXAMPLE[] = "#define img_width 10 \n"
-                       "#define img_height 2 \n"
-                       "static unsigned char img_bits[] = { \n"
-                       " 0xff , 0x03 ,\n"
-                       " 0x01 , 0x02 }; \n";
+const char* const EXAMPLE = XBM_EXAMPLE_113;
 
 struct Writer {
     int32_t handle;
