@@ -115,7 +115,7 @@ int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint
         if (fast != cursor) {
             cursor = fast;
             commaFound = true;
-            continue;
+            if (index >= rowLength) break;
         }
         // Blanks to the end of the line hold no number and no comma: the
         // general steps would drop them and ask for a fresh line.
