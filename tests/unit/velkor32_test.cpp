@@ -86,6 +86,15 @@ TEST(Velkor32, BehavesLikeTheFile) {
     remove(path.c_str());
 }
 
+TEST(Velkor32, AFullDiskFailsTheWriteThatMeetsIt) {
+    // /dev/full takes no byte; nothing may be answered as written.
+    const int32_t h = krnOpen("/dev/full", OPEN_CREATE_RW, 0x80);
+    if (h < 0) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(krnWrite(h, "abc", 3), -1);
+    EXPECT_EQ(krnWrite(h, "x", 1), -1);
+    krnClose(h);
+}
+
 TEST(Velkor32, Refusals) {
     EXPECT_LT(krnOpen(tempPath("missing").c_str(), OPEN_READ, 0x100), 0);
     EXPECT_LT(krnOpen(nullptr, OPEN_READ, 0x100), 0);
