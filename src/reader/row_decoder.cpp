@@ -51,6 +51,34 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
     const uint8_t* digits = XBM_DIGITS.value;
     const uint8_t* reverse = XBM_REVERSE.reversed;
     while (i < rowLength) {
+        // The shapes files are written in, " 0xhh ,", " 0xhh," and the same
+        // with four digits, taken at once.
+        if (p[0] == ' ' && p[1] == '0' && (p[2] | 0x20) == 'x') {
+            const uint32_t d0 = digits[p[3]];
+            const uint32_t d1 = d0 < 16 ? digits[p[4]] : 16;
+            if (d1 < 16) {
+                uint32_t v = (d0 << 4) | d1;
+                const uint8_t* after = p + 5;
+                const uint8_t* comma = nullptr;
+                if (after[0] == ',') {
+                    comma = after;
+                } else if (after[0] == ' ') {
+                    if (after[1] == ',') comma = after + 1;
+                } else if (digits[after[0]] < 16 && digits[after[1]] < 16) {
+                    v = (v << 8) | (static_cast<uint32_t>(digits[after[0]]) << 4) | digits[after[1]];
+                    after += 2;
+                    if (after[0] == ',') comma = after;
+                    else if (after[0] == ' ' && after[1] == ',') comma = after + 1;
+                }
+                if (comma != nullptr) {
+                    row[i] = reverse[v & 0xFF];
+                    if (step == 2 && i + 1 < rowLength) row[i + 1] = reverse[v >> 8];
+                    i += step;
+                    p = comma + 1;
+                    continue;
+                }
+            }
+        }
         const uint8_t* q = p;
         while (*q == ' ') ++q;
         if (q[0] != '0' || (q[1] | 0x20) != 'x') break;
