@@ -135,7 +135,7 @@ def main():
             f.write(x11_text(w, h, rows))
         with open("c.xbm", "w") as f:
             f.write(short_text(w, h, rows))
-        print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f}; {rounds} rounds")
+        print(f"machine: {len(os.sched_getaffinity(0))} cores, load average {os.getloadavg()[0]:.2f}; {rounds} rounds")
 
         w, h, rows = 2048, 2048, rng.randbytes(2048 // 8 * 2048)
         with open("s.xbm", "w") as f:

@@ -112,8 +112,9 @@ int32_t streamOpen(const char* name, int flags, mode_t permissions) {
     s->mode = Mode::Empty;
     s->bufferStart = 0;
     s->bufferLength = 0;
-    struct stat st;
-    s->reservedTo = fstat(fd, &st) == 0 ? st.st_size : 0;
+    // Reserving over blocks the file already has changes nothing, so the
+    // reservation may start at 0 without asking for the size.
+    s->reservedTo = 0;
     s->reserved = false;
     std::lock_guard<std::mutex> lock(g_openClose);
     g_streams[fd].store(s, std::memory_order_release);
