@@ -28,4 +28,8 @@ byName=$(echo "$velkor" | grep -v '<none>' || true)
 [ -z "$byName" ] || fail "VELKOR32 imported by name: $byName"
 ords=$(echo "$velkor" | awk '{print $2}' | sort -n | tr '\n' ' ')
 [ "$ords" = "163 188 189 190 191 192 " ] || fail "VELKOR32 ordinals: $ords"
+# Windows users expect a version resource with the product's name.
+strings -el "$dll" | grep -qx "ProductName" || fail "no VERSIONINFO with a ProductName"
+strings -el "$dll" | grep -qx "FileVersion" || fail "no FileVersion in the VERSIONINFO"
+
 echo "PE32 module: 102 export slots, 4 named exports, VELKOR32 by ordinal, 4 DLLs"
