@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include <vector>
+
 #include "fuzz_support.h"
 #include "memory_kernel.h"
+#include "reader/reader.h"
+#include "reference_decoder.h"
 #include "xbmfilter.h"
 
 namespace {
@@ -19,6 +23,7 @@ constexpr int32_t WIDTH_CAP = 1 << 16;
 struct Rows {
     int32_t delivered;
     int32_t lastIndex;
+    std::vector<uint8_t> bits;
 };
 
 int32_t XBM_CALL countRow(uint32_t userData, ImageDescription* image, uint8_t* row, uint32_t flags,
@@ -29,11 +34,34 @@ int32_t XBM_CALL countRow(uint32_t userData, ImageDescription* image, uint8_t* r
     fuzzCheck((flags & 3u) == 3u, "flags always hold 3");
     fuzzCheck(((flags & 4u) != 0) == (index == 0), "the first-row flag");
     const int32_t length = (image->width + 7) / 8;
-    volatile uint8_t sink = 0;
-    for (int32_t i = 0; i < length; ++i) sink = static_cast<uint8_t>(sink ^ row[i]);
+    if (length > 0) rows->bits.insert(rows->bits.end(), row, row + length);
     rows->lastIndex = index;
     ++rows->delivered;
     return index + 1 >= ROW_CAP ? -1000 : RES_OK;
+}
+
+// The rows the plain model decodes from the same file, and how it ends.
+int32_t referenceRows(int32_t width, int32_t height, std::vector<uint8_t>* bits) {
+    const int32_t handle = memk::hostOpen("f");
+    XbmHeader header;
+    int32_t res = xbmScanHeader(handle, &header);
+    if (res == RES_OK) {
+        const int32_t length = (width + 7) / 8;
+        if (xbmRowLength(header.width) != length) {
+            res = RES_BAD_BUFFER;
+        } else if (krnSeek(handle, header.dataOffset, 0) < 0) {
+            res = RES_SEEK_FAILED;
+        } else {
+            std::vector<uint8_t> row(static_cast<size_t>(length));
+            for (int32_t r = 0; r < height && r < ROW_CAP && res == RES_OK; ++r) {
+                res = referenceDecodeRow(handle, row.data(), static_cast<uint32_t>(length),
+                                         header.elementKind == XBM_ELEMENT_16);
+                if (res == RES_OK) bits->insert(bits->end(), row.begin(), row.end());
+            }
+        }
+    }
+    memk::hostClose(handle);
+    return res;
 }
 
 void load(int32_t width, int32_t height) {
@@ -41,7 +69,7 @@ void load(int32_t width, int32_t height) {
     memset(&image, 0x5A, sizeof image);
     image.width = width;
     image.height = height;
-    Rows rows = {0, -1};
+    Rows rows = {0, -1, {}};
     FltLoadRequest request;
     memset(&request, 0, sizeof request);
     request.fileName = "f";
@@ -53,6 +81,11 @@ void load(int32_t width, int32_t height) {
     fuzzCheck(image.width == width && image.height == height, "the load never writes width or height");
     fuzzCheck(res != RES_OK || rows.delivered == (height > 0 ? height : 0), "success delivers every row");
     fuzzCheck(rows.delivered == 0 || image.viewCode == 0, "rows come only after the description is completed");
+    if (width < 0) return; // refused before any row, as the model does not know
+    std::vector<uint8_t> expected;
+    const int32_t modelled = referenceRows(width, height, &expected);
+    fuzzCheck(rows.bits == expected, "every row equals the plain model's");
+    if (res != -1000) fuzzCheck(res == modelled, "the load ends as the plain model does");
 }
 
 } // namespace
