@@ -36,7 +36,8 @@ std::string placeFile(const std::string& name, const std::string& bytes) {
 #endif
 }
 
-int32_t XBM_CALL consumeRow(uint32_t, ImageDescription*, uint8_t* row, uint32_t, int32_t, int32_t, uint32_t) {
+int32_t XBM_CALL consumeRow(uint32_t, ImageDescription*, uint8_t* row, uint32_t, int32_t, int32_t,
+                            uint32_t) {
     benchmark::DoNotOptimize(row[0]);
     return RES_OK;
 }
@@ -62,22 +63,25 @@ struct Source {
     uint8_t colour[16];
 };
 
-int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t*, uint8_t** rowBuffer,
-                         uint32_t, uint32_t value1, uint32_t, uint8_t** colourInfo) {
+int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t*,
+                         uint8_t** rowBuffer, uint32_t, uint32_t value1, uint32_t,
+                         uint8_t** colourInfo) {
     Source* s = reinterpret_cast<Source*>(value1);
     *prepared = &s->view;
     *rowBuffer = s->buffer.data();
     *colourInfo = s->colour;
     return RES_OK;
 }
-int32_t XBM_CALL fetch(ImageDescription*, ImageDescription*, uint8_t* rowBuffer, int32_t index, uint32_t, uint32_t,
-                       uint32_t value1, uint32_t, uint8_t*) {
+int32_t XBM_CALL fetch(ImageDescription*, ImageDescription*, uint8_t* rowBuffer, int32_t index,
+                       uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
     Source* s = reinterpret_cast<Source*>(value1);
     const size_t k = s->buffer.size();
     memcpy(rowBuffer, s->rows->data() + static_cast<size_t>(index) * k, k);
     return RES_OK;
 }
-int32_t XBM_CALL release(ImageDescription*, ImageDescription**, uint32_t*, uint8_t**, uint8_t**) { return RES_OK; }
+int32_t XBM_CALL release(ImageDescription*, ImageDescription**, uint32_t*, uint8_t**, uint8_t**) {
+    return RES_OK;
+}
 
 int32_t saveFile(const std::string& path, Source* s) {
     ImageDescription original;
@@ -101,11 +105,13 @@ void benchLoad(benchmark::State& state, int32_t width, int32_t height, Style sty
     const std::string text = style == MODULE_STYLE ? benchModuleStyle(width, height, rows)
                              : style == X11_STYLE  ? benchX11Style(width, height, rows)
                                                    : benchShortStyle(width, height, rows);
-    const std::string path = placeFile("load-" + std::to_string(style) + "-" + std::to_string(height) + ".xbm", text);
+    const std::string path =
+        placeFile("load-" + std::to_string(style) + "-" + std::to_string(height) + ".xbm", text);
     for (auto _ : state) {
         if (loadFile(path, width, height) != RES_OK) state.SkipWithError("load failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 #if defined(BENCH_REAL_FILES)
     remove(path.c_str());
 #endif
@@ -127,7 +133,8 @@ void benchSave(benchmark::State& state, int32_t width, int32_t height) {
     for (auto _ : state) {
         if (saveFile(path, &s) != RES_OK) state.SkipWithError("save failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(written));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(written));
 #if defined(BENCH_REAL_FILES)
     remove(path.c_str());
 #endif
@@ -145,7 +152,8 @@ void benchIcon(benchmark::State& state) {
         request.fileInfo = &info;
         const int32_t res = fltInfo(&request);
         krnClose(handle);
-        if (res != RES_OK || loadFile(path, info.width, info.height) != RES_OK) state.SkipWithError("icon failed");
+        if (res != RES_OK || loadFile(path, info.width, info.height) != RES_OK)
+            state.SkipWithError("icon failed");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 #if defined(BENCH_REAL_FILES)
@@ -155,10 +163,14 @@ void benchIcon(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(benchLoad, a_8192x8192_module_style, 8192, 8192, MODULE_STYLE)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchLoad, b_8192x8192_x11_style, 8192, 8192, X11_STYLE)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchLoad, c_8192x8192_short, 8192, 8192, SHORT_STYLE)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchLoad, d_512x200000, 512, 200000, MODULE_STYLE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchLoad, a_8192x8192_module_style, 8192, 8192, MODULE_STYLE)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchLoad, b_8192x8192_x11_style, 8192, 8192, X11_STYLE)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchLoad, c_8192x8192_short, 8192, 8192, SHORT_STYLE)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchLoad, d_512x200000, 512, 200000, MODULE_STYLE)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchSave, a_8192x8192, 8192, 8192)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchSave, d_512x200000, 512, 200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(benchIcon);

@@ -27,8 +27,12 @@ std::vector<Handle>& handles() {
 
 } // namespace
 
-void leanPut(const std::string& name, std::string bytes) { files()[name] = std::move(bytes); }
-const std::string& leanGet(const std::string& name) { return files()[name]; }
+void leanPut(const std::string& name, std::string bytes) {
+    files()[name] = std::move(bytes);
+}
+const std::string& leanGet(const std::string& name) {
+    return files()[name];
+}
 
 extern "C" {
 
@@ -75,6 +79,8 @@ int32_t krnWrite(int32_t handle, const void* bytes, int32_t count) {
     return count;
 }
 
-uint32_t krnMakeColourTable(const void*, int32_t) { return 1; }
+uint32_t krnMakeColourTable(const void*, int32_t) {
+    return 1;
+}
 
 } // extern "C"

@@ -6,14 +6,16 @@ namespace {
 
 uint8_t reverse(uint8_t v) {
     uint8_t r = 0;
-    for (int j = 0; j < 8; ++j) r = static_cast<uint8_t>(r | (((v >> j) & 1) << (7 - j)));
+    for (int j = 0; j < 8; ++j)
+        r = static_cast<uint8_t>(r | (((v >> j) & 1) << (7 - j)));
     return r;
 }
 
 std::string head(const char* id, int32_t width, int32_t height, const char* type) {
     char text[256];
-    snprintf(text, sizeof text, "#define %s_width %d\n#define %s_height %d\nstatic %s %s_bits[] = {\n", id,
-             width, id, height, type, id);
+    snprintf(text, sizeof text,
+             "#define %s_width %d\n#define %s_height %d\nstatic %s %s_bits[] = {\n", id, width, id,
+             height, type, id);
     return text;
 }
 
@@ -30,8 +32,8 @@ std::vector<uint8_t> benchPixels(int32_t width, int32_t height, uint32_t seed) {
 
 std::string benchModuleStyle(int32_t width, int32_t height, const std::vector<uint8_t>& rows) {
     static const char hex[] = "0123456789abcdef";
-    std::string s = "#define b_width " + std::to_string(width) + " \n#define b_height " + std::to_string(height) +
-                    " \nstatic unsigned char b_bits[] = { ";
+    std::string s = "#define b_width " + std::to_string(width) + " \n#define b_height " +
+                    std::to_string(height) + " \nstatic unsigned char b_bits[] = { ";
     const size_t k = static_cast<size_t>((width + 7) / 8);
     s.reserve(s.size() + rows.size() * 7 + static_cast<size_t>(height) + 8);
     for (int32_t r = 0; r < height; ++r) {

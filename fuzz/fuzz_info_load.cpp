@@ -78,9 +78,12 @@ void load(int32_t width, int32_t height) {
     request.userData = reinterpret_cast<uint32_t>(&rows);
     const int32_t res = fltLoad(&request);
     fuzzCheck(memk::openHandles() == 1, "fltLoad closes the file it opened");
-    fuzzCheck(image.width == width && image.height == height, "the load never writes width or height");
-    fuzzCheck(res != RES_OK || rows.delivered == (height > 0 ? height : 0), "success delivers every row");
-    fuzzCheck(rows.delivered == 0 || image.viewCode == 0, "rows come only after the description is completed");
+    fuzzCheck(image.width == width && image.height == height,
+              "the load never writes width or height");
+    fuzzCheck(res != RES_OK || rows.delivered == (height > 0 ? height : 0),
+              "success delivers every row");
+    fuzzCheck(rows.delivered == 0 || image.viewCode == 0,
+              "rows come only after the description is completed");
     if (width < 0) return; // refused before any row, as the model does not know
     std::vector<uint8_t> expected;
     const int32_t modelled = referenceRows(width, height, &expected);
@@ -108,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(position >= 0 && position <= 1024, "fltInfo leaves the position within the sample");
     if (res != RES_OK) {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&info);
-        for (size_t i = 0; i < sizeof info; ++i) fuzzCheck(p[i] == 0xAA, "a failed query writes nothing");
+        for (size_t i = 0; i < sizeof info; ++i)
+            fuzzCheck(p[i] == 0xAA, "a failed query writes nothing");
         // The load decides without the DXF guard.
         load(8, 1);
         return 0;
@@ -119,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t width = info.width <= WIDTH_CAP ? info.width : 8;
     const int32_t height = info.height < ROW_CAP ? info.height : ROW_CAP;
     load(width, height);
-    load(width + 8, height);           // another row length: refused before any row
-    load(width, height + 3);           // more rows than the file holds
+    load(width + 8, height);            // another row length: refused before any row
+    load(width, height + 3);            // more rows than the file holds
     load(width > 1 ? width - 1 : 1, 1); // the same row length, usually
     return 0;
 }

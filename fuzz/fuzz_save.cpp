@@ -26,7 +26,8 @@ struct Script {
 };
 
 int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t*,
-                         uint8_t** rowBuffer, uint32_t, uint32_t value1, uint32_t, uint8_t** colourInfo) {
+                         uint8_t** rowBuffer, uint32_t, uint32_t value1, uint32_t,
+                         uint8_t** colourInfo) {
     Script* s = reinterpret_cast<Script*>(value1);
     ++s->prepares;
     *prepared = &s->view;
@@ -35,8 +36,8 @@ int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t
     return s->prepareAnswer;
 }
 
-int32_t XBM_CALL fetch(ImageDescription*, ImageDescription* prepared, uint8_t* rowBuffer, int32_t index,
-                       uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
+int32_t XBM_CALL fetch(ImageDescription*, ImageDescription* prepared, uint8_t* rowBuffer,
+                       int32_t index, uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
     Script* s = reinterpret_cast<Script*>(value1);
     fuzzCheck(s->releases == 0, "no fetch after the release");
     fuzzCheck(prepared == &s->view, "the prepared view is passed back");
@@ -45,13 +46,15 @@ int32_t XBM_CALL fetch(ImageDescription*, ImageDescription* prepared, uint8_t* r
     s->order.push_back(index);
     if (s->rowLength > 0) {
         const size_t at = static_cast<size_t>(index) * static_cast<size_t>(s->rowLength);
-        fuzzCheck(at + static_cast<size_t>(s->rowLength) <= s->pixels.size(), "the row index is within the view");
+        fuzzCheck(at + static_cast<size_t>(s->rowLength) <= s->pixels.size(),
+                  "the row index is within the view");
         memcpy(rowBuffer, &s->pixels[at], static_cast<size_t>(s->rowLength));
     }
     return RES_OK;
 }
 
-int32_t XBM_CALL release(ImageDescription*, ImageDescription**, uint32_t* state, uint8_t**, uint8_t**) {
+int32_t XBM_CALL release(ImageDescription*, ImageDescription**, uint32_t* state, uint8_t**,
+                         uint8_t**) {
     Script* s = reinterpret_cast<Script*>(state[1]);
     ++s->releases;
     return RES_OK;
@@ -62,8 +65,8 @@ struct Loaded {
     int32_t rowLength;
 };
 
-int32_t XBM_CALL collect(uint32_t userData, ImageDescription*, uint8_t* row, uint32_t, int32_t, int32_t,
-                         uint32_t) {
+int32_t XBM_CALL collect(uint32_t userData, ImageDescription*, uint8_t* row, uint32_t, int32_t,
+                         int32_t, uint32_t) {
     Loaded* l = reinterpret_cast<Loaded*>(userData);
     l->bits.insert(l->bits.end(), row, row + l->rowLength);
     return RES_OK;
@@ -80,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.source = ImageDescription();
     s.view = ImageDescription();
     const uint32_t shape = fuzzTake(&in, 4);
-    s.view.width = static_cast<int32_t>(shape & 0xFFF) - 8;  // -8 to 4087
+    s.view.width = static_cast<int32_t>(shape & 0xFFF) - 8;         // -8 to 4087
     s.view.height = static_cast<int32_t>((shape >> 12) & 0x3F) - 1; // -1 to 62
     s.view.viewCode = (shape >> 18) & 0xF;
     s.source.viewCode = (shape >> 22) & 3;
@@ -96,15 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memk::setFaults(f);
     s.prepareAnswer = prepareFails ? -100 : RES_OK;
 
-    const bool rowsAlongWidth = s.view.viewCode == 4 || s.view.viewCode == 5 || s.view.viewCode == 7 ||
-                                s.view.viewCode == 8;
+    const bool rowsAlongWidth = s.view.viewCode == 4 || s.view.viewCode == 5 ||
+                                s.view.viewCode == 7 || s.view.viewCode == 8;
     // Views whose rows run along the width stay narrow, so that one input stays fast.
     if (rowsAlongWidth) s.view.width = static_cast<int32_t>(shape & 0x7F) - 8;
     const int32_t rows = rowsAlongWidth ? s.view.width : s.view.height;
     s.rowLength = s.view.width > 0 ? (s.view.width + 7) / 8 : 0;
     const int32_t heldRows = rows > 0 ? rows : 0;
     s.pixels.assign(static_cast<size_t>(s.rowLength) * static_cast<size_t>(heldRows), 0);
-    for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = in.size ? in.data[i % in.size] : 0;
+    for (size_t i = 0; i < s.pixels.size(); ++i)
+        s.pixels[i] = in.size ? in.data[i % in.size] : 0;
     s.rowBuffer.assign(static_cast<size_t>(s.rowLength) + 1, 0);
     s.prepares = s.releases = s.fetches = 0;
     s.order.clear();
@@ -121,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t res = fltSave(&request);
     fuzzCheck(s.prepares == 1 && s.releases == 1, "one preparation, one release");
     fuzzCheck(memk::openHandles() == 0, "the saved file is closed");
-    if (prepareFails) fuzzCheck(res == -100 && !memk::hasFile("C:\\fuzz.xbm"), "a failed preparation touches no file");
+    if (prepareFails)
+        fuzzCheck(res == -100 && !memk::hasFile("C:\\fuzz.xbm"),
+                  "a failed preparation touches no file");
     if (res != RES_OK || rows <= 0) return 0;
     fuzzCheck(static_cast<int32_t>(s.order.size()) == rows, "every row fetched once");
 
@@ -147,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t at = static_cast<size_t>(s.order[r]) * static_cast<size_t>(s.rowLength);
         for (int32_t k = 0; k < s.rowLength; ++k) {
             const uint8_t want = static_cast<uint8_t>(s.pixels[at + static_cast<size_t>(k)] ^ mask);
-            fuzzCheck(loaded.bits[r * static_cast<size_t>(s.rowLength) + static_cast<size_t>(k)] == want,
+            fuzzCheck(loaded.bits[r * static_cast<size_t>(s.rowLength) + static_cast<size_t>(k)] ==
+                          want,
                       "loaded pixels equal the saved ones");
         }
     }

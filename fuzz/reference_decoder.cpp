@@ -15,10 +15,12 @@ constexpr int32_t BLOCK = 255;
 // after it is no number.
 int32_t parse(const char* text, const char** end) {
     const char* p = text;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     const char* q = p;
     if (*q == '+' || *q == '-') ++q;
-    if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && !isxdigit(static_cast<unsigned char>(q[2]))) {
+    if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X') &&
+        !isxdigit(static_cast<unsigned char>(q[2]))) {
         *end = text;
         return 0;
     }
@@ -33,7 +35,8 @@ int32_t parse(const char* text, const char** end) {
 
 uint8_t reverse(uint32_t v) {
     uint8_t r = 0;
-    for (int j = 0; j < 8; ++j) r = static_cast<uint8_t>(r | (((v >> j) & 1u) << (7 - j)));
+    for (int j = 0; j < 8; ++j)
+        r = static_cast<uint8_t>(r | (((v >> j) & 1u) << (7 - j)));
     return r;
 }
 
@@ -51,8 +54,10 @@ int32_t referenceReadLine(int32_t handle, char* buffer, int32_t* consumed) {
     for (int32_t i = 0; i < n && end < 0; ++i) {
         const unsigned char c = static_cast<unsigned char>(buffer[i]);
         if (c == '\n' || c == '\r') {
-            if (begun) end = i;
-            else buffer[i] = ' ';
+            if (begun)
+                end = i;
+            else
+                buffer[i] = ' ';
         } else if (c == '\t') {
             buffer[i] = ' ';
         } else if (c == ' ') {
@@ -107,8 +112,10 @@ int32_t referenceDecodeRow(int32_t handle, uint8_t* row, uint32_t rowLength, boo
         }
         const char* c = strchr(cursor, ',');
         comma = c != nullptr;
-        if (comma) cursor = c + 1;
-        else fresh = true;
+        if (comma)
+            cursor = c + 1;
+        else
+            fresh = true;
         if (number) index += sixteenBit ? 2 : 1;
     }
     if (comma && krnSeek(handle, static_cast<int32_t>(cursor - line) - consumed, 1) < 0) return -4;

@@ -13,7 +13,8 @@ int skipSpace(FILE* f) {
     int c = fgetc(f);
     for (;;) {
         if (c == '#') {
-            while (c != EOF && c != '\n' && c != '\r') c = fgetc(f);
+            while (c != EOF && c != '\n' && c != '\r')
+                c = fgetc(f);
         } else if (c != EOF && isspace(c)) {
             c = fgetc(f);
         } else {
@@ -105,7 +106,8 @@ bool pbmWriteRow(FILE* f, const uint8_t* row, int32_t width) {
     uint8_t last = row[length - 1];
     const int32_t usedBits = width - (length - 1) * 8;
     last = static_cast<uint8_t>(last & (0xFF00u >> usedBits));
-    if (length > 1 && fwrite(row, 1, static_cast<size_t>(length - 1), f) != static_cast<size_t>(length - 1)) {
+    if (length > 1 &&
+        fwrite(row, 1, static_cast<size_t>(length - 1), f) != static_cast<size_t>(length - 1)) {
         return false;
     }
     return fputc(last, f) != EOF;

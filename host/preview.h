@@ -11,9 +11,9 @@ struct Preview {
     FILE* out;
     bool ascii;
     int32_t width;
-    int32_t scale;   // source pixels per character cell side
-    int32_t columns; // characters per line
-    int32_t bandRow; // source rows gathered into the current band
+    int32_t scale;                      // source pixels per character cell side
+    int32_t columns;                    // characters per line
+    int32_t bandRow;                    // source rows gathered into the current band
     std::vector<uint32_t> upper, lower; // set pixels per cell of the band's two halves
 };
 

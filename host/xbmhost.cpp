@@ -117,7 +117,9 @@ int commandLoad(const XbmModule* module, int argc, char** argv) {
     if (toStdout) _setmode(_fileno(stdout), _O_BINARY);
 #endif
     PbmSink sink = {out, info.width, !pbmWriteHeader(out, info.width, info.height)};
-    const int32_t res = sink.failed ? RES_SHORT_WRITE : hostLoadRows(module, argv[0], info.width, info.height, writePbmRow, &sink);
+    const int32_t res =
+        sink.failed ? RES_SHORT_WRITE
+                    : hostLoadRows(module, argv[0], info.width, info.height, writePbmRow, &sink);
     const bool closed = toStdout ? fflush(out) == 0 : fclose(out) == 0;
     if (res == RES_OK && closed) return 0;
     if (!toStdout) remove(argv[1]);
@@ -166,7 +168,8 @@ int commandSave(const XbmModule* module, int argc, char** argv) {
     // an identifier holding it would not load back as it was saved.
     const char* component = strrchr(files[1], '\\');
     if (strstr(component != nullptr ? component : files[1], "short") != nullptr) {
-        fprintf(stderr, "xbmhost: warning: %s: a name holding \"short\" loads back as 16-bit values\n",
+        fprintf(stderr,
+                "xbmhost: warning: %s: a name holding \"short\" loads back as 16-bit values\n",
                 files[1]);
     }
     const int32_t res = hostSaveImage(module, files[1], image, options);
@@ -215,7 +218,8 @@ int commandShow(const XbmModule* module, int argc, char** argv) {
     printf("%s: %d x %d", file, info.width, info.height);
     if (preview.scale > 1) printf(", shown at 1/%d", preview.scale);
     printf("\n");
-    const int32_t res = hostLoadRows(module, file, info.width, info.height, previewRowCallback, &preview);
+    const int32_t res =
+        hostLoadRows(module, file, info.width, info.height, previewRowCallback, &preview);
     previewFinish(&preview);
     return res == RES_OK ? 0 : refused(file, res);
 }
@@ -238,11 +242,12 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) return usage("no command given");
     const char* command = argv[i++];
-    if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 || strcmp(command, "help") == 0) {
+    if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ||
+        strcmp(command, "help") == 0) {
         return usage(nullptr);
     }
-    if (strcmp(command, "info") != 0 && strcmp(command, "load") != 0 && strcmp(command, "save") != 0 &&
-        strcmp(command, "show") != 0) {
+    if (strcmp(command, "info") != 0 && strcmp(command, "load") != 0 &&
+        strcmp(command, "save") != 0 && strcmp(command, "show") != 0) {
         return usage("unknown command");
     }
     if (wantsHelp(argc - i, argv + i)) return usage(nullptr);
@@ -262,10 +267,14 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     int status;
-    if (strcmp(command, "info") == 0) status = commandInfo(&module, argc - i, argv + i);
-    else if (strcmp(command, "load") == 0) status = commandLoad(&module, argc - i, argv + i);
-    else if (strcmp(command, "save") == 0) status = commandSave(&module, argc - i, argv + i);
-    else status = commandShow(&module, argc - i, argv + i);
+    if (strcmp(command, "info") == 0)
+        status = commandInfo(&module, argc - i, argv + i);
+    else if (strcmp(command, "load") == 0)
+        status = commandLoad(&module, argc - i, argv + i);
+    else if (strcmp(command, "save") == 0)
+        status = commandSave(&module, argc - i, argv + i);
+    else
+        status = commandShow(&module, argc - i, argv + i);
     fflush(stdout);
     xbmModuleClose(&module);
     return status;

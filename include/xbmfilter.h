@@ -62,7 +62,7 @@ typedef struct FltFileInfo {
     int32_t height;        /* 24: rows */
     uint32_t bitsPerPixel; /* 28: 1 */
     uint8_t host32[4];
-    uint32_t imageSize;    /* 36: bytes, every row rounded up to 4 bytes */
+    uint32_t imageSize; /* 36: bytes, every row rounded up to 4 bytes */
     uint8_t host40[20];
     uint32_t zero60; /* 60: set to 0 */
     uint32_t zero64; /* 64: set to 0 */

@@ -18,7 +18,8 @@ int32_t XBM_CALL receiveRow(uint32_t userData, ImageDescription*, uint8_t* row, 
                             int32_t index, int32_t, uint32_t) {
     LoadTarget* target = reinterpret_cast<LoadTarget*>(userData);
     const size_t at = static_cast<size_t>(index) * static_cast<size_t>(target->rowLength);
-    if (target->rowLength > 0) memcpy(&target->image->bits[at], row, static_cast<size_t>(target->rowLength));
+    if (target->rowLength > 0)
+        memcpy(&target->image->bits[at], row, static_cast<size_t>(target->rowLength));
     return RES_OK;
 }
 
@@ -47,7 +48,8 @@ int32_t XBM_CALL fetchRow(ImageDescription*, ImageDescription*, uint8_t* rowBuff
     const int32_t length = hostRowLength(source->image->width);
     if (index < 0 || index >= source->image->height) return RES_BAD_BUFFER;
     if (length > 0) {
-        memcpy(rowBuffer, &source->image->bits[static_cast<size_t>(index) * static_cast<size_t>(length)],
+        memcpy(rowBuffer,
+               &source->image->bits[static_cast<size_t>(index) * static_cast<size_t>(length)],
                static_cast<size_t>(length));
     }
     return RES_OK;
@@ -63,7 +65,9 @@ int32_t XBM_CALL releaseView(ImageDescription*, ImageDescription** prepared, uin
 
 } // namespace
 
-int32_t hostRowLength(int32_t width) { return width > 0 ? (width + 7) / 8 : 0; }
+int32_t hostRowLength(int32_t width) {
+    return width > 0 ? (width + 7) / 8 : 0;
+}
 
 int32_t hostQueryInfo(const XbmModule* module, const char* path, FltFileInfo* info,
                       int32_t* position) {
@@ -83,7 +87,8 @@ int32_t hostLoadImage(const XbmModule* module, const char* path, int32_t width, 
                       HostBitmap* out) {
     out->width = width;
     out->height = height > 0 ? height : 0;
-    out->bits.assign(static_cast<size_t>(hostRowLength(width)) * static_cast<size_t>(out->height), 0);
+    out->bits.assign(static_cast<size_t>(hostRowLength(width)) * static_cast<size_t>(out->height),
+                     0);
     LoadTarget target = {out, hostRowLength(width)};
     return hostLoadRows(module, path, width, out->height, receiveRow, &target);
 }

@@ -13,11 +13,12 @@
 namespace {
 
 #if !defined(_WIN32)
-void* symbol(void* library, const char* name) { return dlsym(library, name); }
+void* symbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
 #endif
 
-template <typename F>
-F as(void* p) {
+template <typename F> F as(void* p) {
     F f;
     static_assert(sizeof f == sizeof p, "function and data pointers differ");
     __builtin_memcpy(&f, &p, sizeof f);

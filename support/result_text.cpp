@@ -22,7 +22,8 @@ constexpr ResultText RESULTS[] = {
     {RES_OPEN_FAILED, "RES_OPEN_FAILED", "the file could not be opened or created"},
     {RES_BAD_BIT_DEPTH, "RES_BAD_BIT_DEPTH", "only 1-bit images can be saved as XBM"},
     {RES_BAD_BUFFER, "RES_BAD_BUFFER", "row length and image width disagree, or a bad view"},
-    {RES_BAD_TEXT, "RES_BAD_TEXT", "not XBM text: a binary byte, an over-long line, or the data ends early"},
+    {RES_BAD_TEXT, "RES_BAD_TEXT",
+     "not XBM text: a binary byte, an over-long line, or the data ends early"},
 };
 
 const ResultText* find(int32_t code) {

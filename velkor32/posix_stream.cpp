@@ -28,8 +28,8 @@ struct Stream {
     Mode mode;
     int64_t bufferStart; // file offset of buffer[0]
     int32_t bufferLength;
-    int64_t reservedTo;  // space reserved up to this offset
-    bool reserved;       // some space was reserved
+    int64_t reservedTo; // space reserved up to this offset
+    bool reserved;      // some space was reserved
     uint8_t buffer[BUFFER_SIZE];
 };
 
@@ -219,7 +219,8 @@ int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
         s->position += written;
         return written > 0 || count == 0 ? written : -1;
     }
-    const bool continues = s->mode == Mode::Writing && s->position == s->bufferStart + s->bufferLength &&
+    const bool continues = s->mode == Mode::Writing &&
+                           s->position == s->bufferStart + s->bufferLength &&
                            s->bufferLength + count <= BUFFER_SIZE;
     if (!continues) {
         if (!flush(s)) return -1;

@@ -43,8 +43,10 @@ std::atomic<uint32_t> g_nextTable{0};
 #if !defined(_WIN32)
 int translateFlags(int32_t flags) {
     int posix = O_RDONLY;
-    if (flags & FLAG_READ_WRITE) posix = O_RDWR;
-    else if (flags & FLAG_WRITE_ONLY) posix = O_WRONLY;
+    if (flags & FLAG_READ_WRITE)
+        posix = O_RDWR;
+    else if (flags & FLAG_WRITE_ONLY)
+        posix = O_WRONLY;
     if (flags & FLAG_APPEND) posix |= O_APPEND;
     if (flags & FLAG_CREATE) posix |= O_CREAT;
     if (flags & FLAG_TRUNCATE) posix |= O_TRUNC;

@@ -16,17 +16,21 @@ struct Token {
 // Finds the next token at or after *cursor, never looking past end.
 bool nextToken(const uint8_t** cursor, const uint8_t* end, Token* token) {
     const uint8_t* p = *cursor;
-    while (p < end && xbmIsDxfSeparator(*p)) ++p;
+    while (p < end && xbmIsDxfSeparator(*p))
+        ++p;
     if (p == end) return false;
     const uint8_t* start = p;
-    while (p < end && !xbmIsDxfSeparator(*p)) ++p;
+    while (p < end && !xbmIsDxfSeparator(*p))
+        ++p;
     token->start = start;
     token->length = static_cast<int32_t>(p - start);
     *cursor = p;
     return true;
 }
 
-uint8_t lowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+uint8_t lowerAscii(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c;
+}
 
 // Whole-token comparison, letters A to Z equal to a to z.
 bool tokenIs(const Token& token, const char* word) {
@@ -51,7 +55,8 @@ int32_t xbmLooksLikeDxf(int32_t handle) {
 
     // The sample text ends at its first NUL, and never past the bytes delivered.
     const uint8_t* end = sample;
-    while (end < sample + delivered && *end != 0) ++end;
+    while (end < sample + delivered && *end != 0)
+        ++end;
 
     const uint8_t* cursor = sample;
     Token first;

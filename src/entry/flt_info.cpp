@@ -7,7 +7,8 @@ namespace {
 // Bytes of a 1-bit image whose rows are rounded up to whole 32-bit words, or
 // false when that does not fit the 32-bit field a host would allocate from.
 bool imageSizeFits(int32_t width, int32_t height, uint32_t* size) {
-    const uint64_t rowBytes = ((static_cast<uint64_t>(static_cast<uint32_t>(width)) + 31u) >> 5) * 4u;
+    const uint64_t rowBytes =
+        ((static_cast<uint64_t>(static_cast<uint32_t>(width)) + 31u) >> 5) * 4u;
     const uint64_t total = rowBytes * static_cast<uint64_t>(static_cast<uint32_t>(height));
     if (total > UINT32_MAX) return false;
     *size = static_cast<uint32_t>(total);

@@ -68,8 +68,10 @@ extern "C" XBM_EXPORT int32_t XBM_CALL fltLoad(FltLoadRequest* request) {
     // A negative row length is no size: it is refused like a failed allocation.
     // A zero length still gets a valid block (malloc(0) may answer null).
     const int32_t rowLength = xbmRowLength(hostReadI32(image, IMAGE_WIDTH));
-    uint8_t* row = rowLength < 0 ? nullptr
-                                 : static_cast<uint8_t*>(malloc(rowLength > 0 ? static_cast<size_t>(rowLength) : 1u));
+    uint8_t* row =
+        rowLength < 0
+            ? nullptr
+            : static_cast<uint8_t*>(malloc(rowLength > 0 ? static_cast<size_t>(rowLength) : 1u));
     if (row == nullptr) {
         krnClose(handle);
         return RES_NO_MEMORY;

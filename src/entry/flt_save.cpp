@@ -31,10 +31,10 @@ int32_t writeRows(int32_t handle, FltSaveRequest* request, const PreparedView& v
     const uint32_t rowLength = static_cast<uint32_t>(xbmRowLength(header.width));
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t r = ascending ? i : rows - 1 - i;
-        int32_t res = fetch(sourceImage(request), view.image, view.rowBuffer, r, 1,
-                            hostReadU32(request, SAVE_REQ_STATE),
-                            hostReadU32(request, SAVE_REQ_VALUE_1),
-                            hostReadU32(request, SAVE_REQ_VALUE_2), view.colourInfo);
+        int32_t res =
+            fetch(sourceImage(request), view.image, view.rowBuffer, r, 1,
+                  hostReadU32(request, SAVE_REQ_STATE), hostReadU32(request, SAVE_REQ_VALUE_1),
+                  hostReadU32(request, SAVE_REQ_VALUE_2), view.colourInfo);
         if (res != RES_OK) return res;
         res = xbmWriteRow(handle, &header, view.rowBuffer, rowLength, i == rows - 1 ? 1u : 0u);
         if (res != RES_OK) return res;
@@ -66,9 +66,9 @@ int32_t savePrepared(FltSaveRequest* request, const PreparedView& view, const ch
     if (hostReadI32(view.image, IMAGE_WIDTH) < 0 || hostReadI32(view.image, IMAGE_HEIGHT) < 0) {
         return RES_BAD_BUFFER;
     }
-    const int32_t handle = krnOpen(fileName, KRN_OPEN_BINARY | KRN_OPEN_TRUNCATE | KRN_OPEN_CREATE |
-                                                 KRN_OPEN_READ_WRITE,
-                                   KRN_MODE_WRITE);
+    const int32_t handle = krnOpen(
+        fileName, KRN_OPEN_BINARY | KRN_OPEN_TRUNCATE | KRN_OPEN_CREATE | KRN_OPEN_READ_WRITE,
+        KRN_MODE_WRITE);
     if (handle < 0) return RES_OPEN_FAILED;
     const int32_t res = writeFile(handle, request, view, identifier);
     krnClose(handle);

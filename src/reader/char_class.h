@@ -5,25 +5,38 @@
 #include <stdint.h>
 
 // Line reader: bytes a text line may carry through unchanged.
-inline bool xbmIsPrintable(uint8_t c) { return c >= 0x21 && c <= 0x7E; }
-inline bool xbmIsLineEnd(uint8_t c) { return c == 0x0A || c == 0x0D; }
+inline bool xbmIsPrintable(uint8_t c) {
+    return c >= 0x21 && c <= 0x7E;
+}
+inline bool xbmIsLineEnd(uint8_t c) {
+    return c == 0x0A || c == 0x0D;
+}
 
 // Integer parser: blank, tab, line feed, vertical tab, form feed, carriage return.
-inline bool xbmIsParseSpace(uint8_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+inline bool xbmIsParseSpace(uint8_t c) {
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+}
 
 // Define lines: the name ends at a blank or tab; the value also at a line feed.
-inline bool xbmIsNameSeparator(uint8_t c) { return c == 0x20 || c == 0x09; }
-inline bool xbmIsValueSeparator(uint8_t c) { return c == 0x20 || c == 0x09 || c == 0x0A; }
+inline bool xbmIsNameSeparator(uint8_t c) {
+    return c == 0x20 || c == 0x09;
+}
+inline bool xbmIsValueSeparator(uint8_t c) {
+    return c == 0x20 || c == 0x09 || c == 0x0A;
+}
 
 // DXF guard: tokens are split at blank, tab, line feed and carriage return.
-inline bool xbmIsDxfSeparator(uint8_t c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
+inline bool xbmIsDxfSeparator(uint8_t c) {
+    return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
+}
 
 // Every byte that is not a blank or printable: line ends, tab and refused bytes.
 // Inside a line's text only these need a second look.
 struct XbmSpecialTable {
     bool special[256];
     constexpr XbmSpecialTable() : special() {
-        for (int c = 0; c < 256; ++c) special[c] = c < 0x20 || c > 0x7E;
+        for (int c = 0; c < 256; ++c)
+            special[c] = c < 0x20 || c > 0x7E;
     }
 };
 inline constexpr XbmSpecialTable XBM_SPECIAL{};
@@ -42,4 +55,6 @@ struct XbmDigitTable {
 };
 inline constexpr XbmDigitTable XBM_DIGITS{};
 
-inline uint32_t xbmDigitValue(uint8_t c) { return XBM_DIGITS.value[c]; }
+inline uint32_t xbmDigitValue(uint8_t c) {
+    return XBM_DIGITS.value[c];
+}

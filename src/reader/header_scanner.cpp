@@ -18,12 +18,15 @@ struct DefineLine {
 // tokenising state is these locals alone, so scans may run side by side.
 bool splitDefine(const char* afterDefine, DefineLine* out) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(afterDefine);
-    while (*p != 0 && xbmIsNameSeparator(*p)) ++p;
+    while (*p != 0 && xbmIsNameSeparator(*p))
+        ++p;
     if (*p == 0) return false;
     const uint8_t* name = p;
-    while (*p != 0 && !xbmIsNameSeparator(*p)) ++p;
+    while (*p != 0 && !xbmIsNameSeparator(*p))
+        ++p;
     const uint32_t nameLength = static_cast<uint32_t>(p - name);
-    while (*p != 0 && xbmIsValueSeparator(*p)) ++p;
+    while (*p != 0 && xbmIsValueSeparator(*p))
+        ++p;
     if (*p == 0) return false;
     out->name = reinterpret_cast<const char*>(name);
     out->nameLength = nameLength;
@@ -55,8 +58,7 @@ int32_t applyDefine(const DefineLine& define, XbmHeader* header, char** identifi
     }
 
     const char* suffix = underscore + 1;
-    const uint32_t suffixLength =
-        define.nameLength - static_cast<uint32_t>(suffix - define.name);
+    const uint32_t suffixLength = define.nameLength - static_cast<uint32_t>(suffix - define.name);
     if (suffixIs(suffix, suffixLength, "width")) {
         header->width = xbmParseInteger(define.value, nullptr);
     } else if (suffixIs(suffix, suffixLength, "height")) {

@@ -3,7 +3,8 @@
 
 int32_t xbmParseInteger(const char* text, const char** end) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
-    while (xbmIsParseSpace(*p)) ++p;
+    while (xbmIsParseSpace(*p))
+        ++p;
 
     bool negative = false;
     if (*p == '-' || *p == '+') {

@@ -67,7 +67,8 @@ int32_t xbmReadLine(int32_t handle, char* buffer, int32_t capacity, int32_t* con
         // An over-long line is cut after its last comma; reading resumes right
         // after that comma so that a value following it directly is not lost.
         int32_t lastComma = n - 1;
-        while (lastComma >= 0 && bytes[lastComma] != ',') --lastComma;
+        while (lastComma >= 0 && bytes[lastComma] != ',')
+            --lastComma;
         if (lastComma < 0) return RES_BAD_TEXT;
         length = lastComma + 1;
         bytes[length] = 0;

@@ -15,7 +15,8 @@ namespace {
 // A digit is looked at only after the one before it, so reading stops at the
 // line's NUL.
 inline const uint8_t* parseCommonLiteral(const uint8_t* p, uint32_t* value) {
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     if (p[0] == '0' && (p[1] | 0x20) == 'x') {
         p += 2;
         const uint32_t d0 = xbmDigitValue(p[0]);
@@ -44,8 +45,8 @@ inline const uint8_t* parseCommonLiteral(const uint8_t* p, uint32_t* value) {
 // general steps find exactly this value and this comma, so the result is the
 // same; anything else is left to them. Answers the place after the last comma
 // taken.
-inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* index, uint32_t rowLength,
-                                   uint32_t step) {
+inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* index,
+                                   uint32_t rowLength, uint32_t step) {
     // Locals only: stores into the row may alias anything a pointer reaches.
     uint32_t i = *index;
     const uint8_t* digits = XBM_DIGITS.value;
@@ -65,10 +66,13 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
                 } else if (after[0] == ' ') {
                     if (after[1] == ',') comma = after + 1;
                 } else if (digits[after[0]] < 16 && digits[after[1]] < 16) {
-                    v = (v << 8) | (static_cast<uint32_t>(digits[after[0]]) << 4) | digits[after[1]];
+                    v = (v << 8) | (static_cast<uint32_t>(digits[after[0]]) << 4) |
+                        digits[after[1]];
                     after += 2;
-                    if (after[0] == ',') comma = after;
-                    else if (after[0] == ' ' && after[1] == ',') comma = after + 1;
+                    if (after[0] == ',')
+                        comma = after;
+                    else if (after[0] == ' ' && after[1] == ',')
+                        comma = after + 1;
                 }
                 if (comma != nullptr) {
                     row[i] = reverse[v & 0xFF];
@@ -80,7 +84,8 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
             }
         }
         const uint8_t* q = p;
-        while (*q == ' ') ++q;
+        while (*q == ' ')
+            ++q;
         if (q[0] != '0' || (q[1] | 0x20) != 'x') break;
         uint32_t v = digits[q[2]];
         if (v >= 16) break;
@@ -105,7 +110,8 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
         } else {
             q += 3;
         }
-        while (*q == ' ') ++q;
+        while (*q == ' ')
+            ++q;
         if (*q != ',') break;
         row[i] = reverse[v & 0xFF];
         if (step == 2 && i + 1 < rowLength) row[i + 1] = reverse[v >> 8];
@@ -148,7 +154,8 @@ int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint
         // Blanks to the end of the line hold no number and no comma: the
         // general steps would drop them and ask for a fresh line.
         const char* rest = cursor;
-        while (*rest == ' ') ++rest;
+        while (*rest == ' ')
+            ++rest;
         if (*rest == '\0') {
             freshLine = true;
             commaFound = false;
@@ -168,7 +175,8 @@ int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint
         // is the first one after the entry; text before it that was not a
         // number is skipped with it.
         const char* comma = isNumber ? end : cursor;
-        while (*comma != ',' && *comma != '\0') ++comma;
+        while (*comma != ',' && *comma != '\0')
+            ++comma;
         commaFound = *comma == ',';
         if (commaFound) {
             cursor = comma + 1;

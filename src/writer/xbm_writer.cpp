@@ -48,9 +48,16 @@ struct ItemTable {
     uint8_t item[256][8];
     constexpr ItemTable() : item() {
         for (int v = 0; v < 256; ++v) {
-            const uint8_t text[8] = {' ', '0', 'x', static_cast<uint8_t>(HEX_DIGITS[v >> 4]),
-                                     static_cast<uint8_t>(HEX_DIGITS[v & 0x0F]), ' ', ',', 0};
-            for (int k = 0; k < 8; ++k) item[v][k] = text[k];
+            const uint8_t text[8] = {' ',
+                                     '0',
+                                     'x',
+                                     static_cast<uint8_t>(HEX_DIGITS[v >> 4]),
+                                     static_cast<uint8_t>(HEX_DIGITS[v & 0x0F]),
+                                     ' ',
+                                     ',',
+                                     0};
+            for (int k = 0; k < 8; ++k)
+                item[v][k] = text[k];
         }
     }
 };
@@ -122,8 +129,10 @@ int32_t xbmWriteRow(int32_t handle, const XbmHeader* header, const uint8_t* row,
     }
     if (res == RES_OK && lastRow != 0) {
         // The closing text takes the place of the final comma (or lone line feed).
-        if (CHUNK_SIZE - chunk.used < CLOSING_SIZE) res = flush(handle, &chunk, chunk.used - 1);
-        else chunk.used -= 1;
+        if (CHUNK_SIZE - chunk.used < CLOSING_SIZE)
+            res = flush(handle, &chunk, chunk.used - 1);
+        else
+            chunk.used -= 1;
         memcpy(chunk.bytes + chunk.used, CLOSING, CLOSING_SIZE);
         chunk.used += CLOSING_SIZE;
     }

@@ -40,8 +40,8 @@ uint32_t nextValue(uint32_t* state) {
     return (*state >> 8) & 0xFFFFu;
 }
 
-std::string values(int count, const char* format, uint32_t mask, const char* separator,
-                   int perLine, const char* eol, uint32_t seed) {
+std::string values(int count, const char* format, uint32_t mask, const char* separator, int perLine,
+                   const char* eol, uint32_t seed) {
     std::string s;
     char item[32];
     for (int i = 0; i < count; ++i) {
@@ -55,19 +55,25 @@ std::string values(int count, const char* format, uint32_t mask, const char* sep
 
 std::vector<Sample> makeSamples() {
     std::vector<Sample> s;
-    s.push_back({"lf.xbm", defines("lf", 16, 16, "char") + values(32, "0x%02x", 0xFF, ", ", 12, "\n", 1)});
+    s.push_back(
+        {"lf.xbm", defines("lf", 16, 16, "char") + values(32, "0x%02x", 0xFF, ", ", 12, "\n", 1)});
     s.push_back({"crlf.xbm", defines("crlf", 13, 9, "unsigned char", "\r\n") +
                                  values(18, "0x%02X", 0xFF, ", ", 8, "\r\n", 2)});
     s.push_back({"halfwords.xbm", defines("hw", 24, 5, "unsigned short") +
-                                  values(10, "0x%04x", 0xFFFF, ", ", 6, "\n", 3)});
-    s.push_back({"halfwords-odd.xbm", defines("odd", 8, 4, "short") + values(4, "0x%04x", 0xFFFF, ",", 0, "\n", 4)});
-    s.push_back({"packed-hex.xbm", defines("ph", 64, 40, "char") + values(320, "0x%02x", 0xFF, ",", 0, "\n", 5)});
-    s.push_back({"packed-dec.xbm", defines("pd", 40, 50, "char") + values(250, "%u", 0xFF, ",", 0, "\n", 6)});
+                                      values(10, "0x%04x", 0xFFFF, ", ", 6, "\n", 3)});
+    s.push_back({"halfwords-odd.xbm",
+                 defines("odd", 8, 4, "short") + values(4, "0x%04x", 0xFFFF, ",", 0, "\n", 4)});
+    s.push_back({"packed-hex.xbm",
+                 defines("ph", 64, 40, "char") + values(320, "0x%02x", 0xFF, ",", 0, "\n", 5)});
+    s.push_back({"packed-dec.xbm",
+                 defines("pd", 40, 50, "char") + values(250, "%u", 0xFF, ",", 0, "\n", 6)});
     s.push_back({"wide.xbm", defines("wide", 1200, 6, "unsigned char") +
                                  values(900, "0x%02x", 0xFF, ", ", 15, "\n", 7)});
-    s.push_back({"odd-values.xbm", defines("ov", 32, 2, "char") +
-                                       "-1, 0x1FF, 010, 08,\n 255, ,word, 0x, 99999999999, -2, 7 };\n"});
-    s.push_back({"comment-header.xbm", "/* made by hand */\n" + defines("ch", 8, 3, "char") + "1,2,3};\n"});
+    s.push_back(
+        {"odd-values.xbm", defines("ov", 32, 2, "char") +
+                               "-1, 0x1FF, 010, 08,\n 255, ,word, 0x, 99999999999, -2, 7 };\n"});
+    s.push_back(
+        {"comment-header.xbm", "/* made by hand */\n" + defines("ch", 8, 3, "char") + "1,2,3};\n"});
     std::string big = defines("big", 8, 1000, "char");
     big += values(1000, "0x%02x", 0xFF, ", ", 12, "\n", 8);
     s.push_back({"big.xbm", big});
@@ -84,7 +90,8 @@ std::vector<Sample> makeSamples() {
 
 uint64_t fnv1a(const uint8_t* p, size_t n) {
     uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 
@@ -94,7 +101,8 @@ std::string readWhole(const char* path) {
     if (f == nullptr) return bytes;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
     fclose(f);
     return bytes;
 }
@@ -128,7 +136,8 @@ std::vector<uint8_t> expectedBack(const HostBitmap& image, const HostSaveOptions
         }
     }
     if (options.colourByte < 127) {
-        for (uint8_t& b : bits) b = static_cast<uint8_t>(~b);
+        for (uint8_t& b : bits)
+            b = static_cast<uint8_t>(~b);
     }
     return bits;
 }
@@ -158,7 +167,8 @@ void report(FILE* out, const XbmModule* module, const Sample& sample) {
     const size_t rowLength = static_cast<size_t>(hostRowLength(info.width));
     fprintf(out, "load %s: %s rows=%s first=%s hash=%016llx\n", name, xbmResultName(loaded),
             loaded == RES_OK ? "all" : "partial",
-            hex(image.bits.data(), rowLength < image.bits.size() ? rowLength : image.bits.size()).c_str(),
+            hex(image.bits.data(), rowLength < image.bits.size() ? rowLength : image.bits.size())
+                .c_str(),
             static_cast<unsigned long long>(fnv1a(image.bits.data(), image.bits.size())));
     if (loaded != RES_OK) return;
 
@@ -174,9 +184,11 @@ void report(FILE* out, const XbmModule* module, const Sample& sample) {
         const std::string bytes = readWhole(saved.c_str());
         fprintf(out, "save %s: %s bytes=%zu hash=%016llx", saved.c_str(), xbmResultName(wrote),
                 bytes.size(),
-                static_cast<unsigned long long>(fnv1a(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+                static_cast<unsigned long long>(
+                    fnv1a(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
         HostBitmap back;
-        const int32_t reread = hostLoadImage(module, saved.c_str(), image.width, image.height, &back);
+        const int32_t reread =
+            hostLoadImage(module, saved.c_str(), image.width, image.height, &back);
         fprintf(out, " reload=%s as-saved=%s\n", xbmResultName(reread),
                 back.bits == expectedBack(image, v.options) ? "yes" : "no");
     }

@@ -27,7 +27,8 @@ HostBitmap imageFor(int thread, int round) {
     HostBitmap image;
     image.width = 9 + (thread * 37 + round * 11) % 300;
     image.height = 1 + (thread + round) % 23;
-    image.bits.resize(static_cast<size_t>(hostRowLength(image.width)) * static_cast<size_t>(image.height));
+    image.bits.resize(static_cast<size_t>(hostRowLength(image.width)) *
+                      static_cast<size_t>(image.height));
     uint32_t seed = static_cast<uint32_t>(thread * 7919 + round);
     for (uint8_t& b : image.bits) {
         seed = seed * 1103515245u + 12345u;
@@ -38,7 +39,8 @@ HostBitmap imageFor(int thread, int round) {
 
 Outcome work(const XbmModule* module, const std::string& dir, int thread, int round) {
     const HostBitmap image = imageFor(thread, round);
-    const std::string path = dir + "/t" + std::to_string(thread) + "_" + std::to_string(round) + ".xbm";
+    const std::string path =
+        dir + "/t" + std::to_string(thread) + "_" + std::to_string(round) + ".xbm";
     Outcome o;
     HostSaveOptions options;
     options.sourceViewCode = static_cast<uint32_t>(round % 2);
@@ -86,16 +88,19 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<Outcome>> serial(static_cast<size_t>(threads));
     for (int t = 0; t < threads; ++t) {
-        for (int r = 0; r < rounds; ++r) serial[static_cast<size_t>(t)].push_back(work(&module, dir, t, r));
+        for (int r = 0; r < rounds; ++r)
+            serial[static_cast<size_t>(t)].push_back(work(&module, dir, t, r));
     }
     std::vector<std::vector<Outcome>> parallel(static_cast<size_t>(threads));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
-            for (int r = 0; r < rounds; ++r) parallel[static_cast<size_t>(t)].push_back(work(&module, dir, t, r));
+            for (int r = 0; r < rounds; ++r)
+                parallel[static_cast<size_t>(t)].push_back(work(&module, dir, t, r));
         });
     }
-    for (std::thread& th : pool) th.join();
+    for (std::thread& th : pool)
+        th.join();
 
     int mismatches = 0, failures = 0;
     for (int t = 0; t < threads; ++t) {
@@ -103,14 +108,14 @@ int main(int argc, char** argv) {
             const Outcome& s = serial[static_cast<size_t>(t)][static_cast<size_t>(r)];
             const Outcome& p = parallel[static_cast<size_t>(t)][static_cast<size_t>(r)];
             if (!(s == p)) ++mismatches;
-            if (s.saved != RES_OK || s.queried != RES_OK || s.loaded != RES_OK || s.dxf != RES_NOT_XBM ||
-                s.shared != RES_OK) {
+            if (s.saved != RES_OK || s.queried != RES_OK || s.loaded != RES_OK ||
+                s.dxf != RES_NOT_XBM || s.shared != RES_OK) {
                 ++failures;
             }
         }
     }
     xbmModuleClose(&module);
-    printf("%d threads x %d rounds: %d differ from the serial run, %d unexpected answers\n", threads, rounds,
-           mismatches, failures);
+    printf("%d threads x %d rounds: %d differ from the serial run, %d unexpected answers\n",
+           threads, rounds, mismatches, failures);
     return mismatches == 0 && failures == 0 ? 0 : 1;
 }

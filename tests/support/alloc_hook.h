@@ -8,11 +8,11 @@
 
 namespace allocs {
 
-void start();                 // count from now; no failure armed
-void failAt(int32_t n);       // the n-th malloc from now (1-based) answers null
-int32_t mallocs();            // mallocs since start()
-int32_t live();               // blocks allocated since start() and not yet freed
-size_t largest();             // the largest block asked for since start()
+void start();           // count from now; no failure armed
+void failAt(int32_t n); // the n-th malloc from now (1-based) answers null
+int32_t mallocs();      // mallocs since start()
+int32_t live();         // blocks allocated since start() and not yet freed
+size_t largest();       // the largest block asked for since start()
 void stop();
 
 } // namespace allocs

@@ -120,7 +120,8 @@ int32_t openHandles() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     int32_t n = 0;
-    for (const Handle& h : s.handles) n += h.open ? 1 : 0;
+    for (const Handle& h : s.handles)
+        n += h.open ? 1 : 0;
     return n;
 }
 
@@ -145,7 +146,8 @@ void clearCalls() {
 
 int32_t countOf(Op op) {
     int32_t n = 0;
-    for (const Call& c : calls()) n += c.op == op ? 1 : 0;
+    for (const Call& c : calls())
+        n += c.op == op ? 1 : 0;
     return n;
 }
 
@@ -176,7 +178,8 @@ int32_t krnOpen(const char* name, int32_t flags, int32_t mode) {
     std::lock_guard<std::mutex> lock(s.mutex);
     int32_t result = -1;
     if (!s.faults.failOpen && name != nullptr) {
-        result = openLocked(s, name, (flags & KRN_OPEN_CREATE) != 0, (flags & KRN_OPEN_TRUNCATE) != 0);
+        result =
+            openLocked(s, name, (flags & KRN_OPEN_CREATE) != 0, (flags & KRN_OPEN_TRUNCATE) != 0);
     }
     record(s, memk::Op::Open, flags, mode, 0, result);
     return result;
@@ -218,8 +221,10 @@ int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     int32_t result = -1;
     if (h != nullptr && s.seeks != s.faults.seekFailAt) {
         int64_t base = 0;
-        if (origin == 1) base = h->position;
-        else if (origin == 2) base = static_cast<int64_t>(s.files[h->name].bytes.size());
+        if (origin == 1)
+            base = h->position;
+        else if (origin == 2)
+            base = static_cast<int64_t>(s.files[h->name].bytes.size());
         const int64_t target = base + offset;
         if ((origin == 0 || origin == 1 || origin == 2) && target >= 0 && target <= INT32_MAX) {
             h->position = target;

@@ -23,21 +23,21 @@ struct Call {
 };
 
 struct Faults {
-    int32_t failOpen = 0;       // krnOpen answers -1
-    int32_t readFailAt = 0;     // the n-th krnRead (1-based) answers -1
-    int32_t seekFailAt = 0;     // the n-th krnSeek answers -1
-    int32_t writeShortAt = 0;   // the n-th krnWrite writes one byte fewer than asked
-    int32_t writeFailAt = 0;    // the n-th krnWrite answers -1 and writes nothing
+    int32_t failOpen = 0;     // krnOpen answers -1
+    int32_t readFailAt = 0;   // the n-th krnRead (1-based) answers -1
+    int32_t seekFailAt = 0;   // the n-th krnSeek answers -1
+    int32_t writeShortAt = 0; // the n-th krnWrite writes one byte fewer than asked
+    int32_t writeFailAt = 0;  // the n-th krnWrite answers -1 and writes nothing
 };
 
-void reset();                                     // no files, no handles, no log, no faults
+void reset(); // no files, no handles, no log, no faults
 void putFile(const std::string& name, const std::string& bytes);
 bool hasFile(const std::string& name);
 std::string fileBytes(const std::string& name);
-int32_t hostOpen(const std::string& name);        // a handle opened by the host, not logged
-int32_t position(int32_t handle);                 // not logged
-void hostClose(int32_t handle);                   // not logged
-int32_t openHandles();                            // handles open now
+int32_t hostOpen(const std::string& name); // a handle opened by the host, not logged
+int32_t position(int32_t handle);          // not logged
+void hostClose(int32_t handle);            // not logged
+int32_t openHandles();                     // handles open now
 void setFaults(const Faults& faults);
 std::vector<Call> calls();
 void clearCalls();

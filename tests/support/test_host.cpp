@@ -14,8 +14,8 @@ struct LoadContext {
     RowAnswer answer;
 };
 
-int32_t XBM_CALL deliver(uint32_t userData, ImageDescription* image, uint8_t* row,
-                         uint32_t flags, int32_t index, int32_t count, uint32_t value) {
+int32_t XBM_CALL deliver(uint32_t userData, ImageDescription* image, uint8_t* row, uint32_t flags,
+                         int32_t index, int32_t count, uint32_t value) {
     LoadContext* ctx = reinterpret_cast<LoadContext*>(userData);
     const int32_t length = (image->width + 7) / 8;
     DeliveredRow d;
@@ -38,9 +38,9 @@ struct SaveContext {
     uint8_t colourInfo[16];
 };
 
-int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t,
-                         uint32_t* state, uint8_t** rowBuffer, uint32_t, uint32_t value1,
-                         uint32_t, uint8_t** colourInfo) {
+int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t* state,
+                         uint8_t** rowBuffer, uint32_t, uint32_t value1, uint32_t,
+                         uint8_t** colourInfo) {
     SaveContext* ctx = reinterpret_cast<SaveContext*>(value1);
     ctx->run->prepares++;
     if (ctx->script->setState42) *state = 42;
@@ -68,7 +68,8 @@ int32_t XBM_CALL release(ImageDescription*, ImageDescription** prepared, uint32_
     // The context is found through the state's request: callbackValue1 sits 4 bytes on.
     SaveContext* ctx = reinterpret_cast<SaveContext*>(state[1]);
     ctx->run->releases++;
-    ctx->run->releasedNulls = *prepared == nullptr && *rowBuffer == nullptr && *colourInfo == nullptr;
+    ctx->run->releasedNulls =
+        *prepared == nullptr && *rowBuffer == nullptr && *colourInfo == nullptr;
     return RES_OK;
 }
 
@@ -165,7 +166,8 @@ std::string packRowsToXbm(const std::string& identifier, int32_t width,
         out += "\n";
         for (uint8_t b : row) {
             uint8_t v = 0;
-            for (int j = 0; j < 8; ++j) v = static_cast<uint8_t>(v | (((b >> j) & 1) << (7 - j)));
+            for (int j = 0; j < 8; ++j)
+                v = static_cast<uint8_t>(v | (((b >> j) & 1) << (7 - j)));
             if (invert) v = static_cast<uint8_t>(~v);
             out += " 0x";
             out += hex[v >> 4];

@@ -15,7 +15,8 @@ const std::string FILE_TEXT = "#define s_width 12\n#define s_height 3\nstatic ch
 
 int32_t count(memk::Op op) {
     int32_t n = 0;
-    for (const memk::Call& c : memk::calls()) n += c.op == op;
+    for (const memk::Call& c : memk::calls())
+        n += c.op == op;
     return n;
 }
 
@@ -24,12 +25,12 @@ struct Profile {
     int32_t mallocs, reads, seeks, writes;
 };
 
-template <typename Run>
-Profile profile(Run run) {
+template <typename Run> Profile profile(Run run) {
     memk::reset();
     allocs::start();
     run();
-    Profile p = {allocs::mallocs(), count(memk::Op::Read), count(memk::Op::Seek), count(memk::Op::Write)};
+    Profile p = {allocs::mallocs(), count(memk::Op::Read), count(memk::Op::Seek),
+                 count(memk::Op::Write)};
     allocs::stop();
     return p;
 }
@@ -98,9 +99,18 @@ TEST(FaultSweep, Load) {
         int32_t code;
         memk::Faults (*fault)(int32_t);
     } kinds[] = {
-        {"read", p.reads, RES_READ_FAILED, [](int32_t n) { return memk::Faults{0, n, 0, 0, 0}; }},
-        {"seek", p.seeks, RES_SEEK_FAILED, [](int32_t n) { return memk::Faults{0, 0, n, 0, 0}; }},
-        {"open", 1, RES_OPEN_FAILED, [](int32_t) { return memk::Faults{1, 0, 0, 0, 0}; }},
+        {"read", p.reads, RES_READ_FAILED,
+         [](int32_t n) {
+             return memk::Faults{0, n, 0, 0, 0};
+         }},
+        {"seek", p.seeks, RES_SEEK_FAILED,
+         [](int32_t n) {
+             return memk::Faults{0, 0, n, 0, 0};
+         }},
+        {"open", 1, RES_OPEN_FAILED,
+         [](int32_t) {
+             return memk::Faults{1, 0, 0, 0, 0};
+         }},
     };
     for (const auto& k : kinds) {
         size_t previousRows = 0;

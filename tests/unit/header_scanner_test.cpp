@@ -32,7 +32,8 @@ int32_t scan(const std::string& file, XbmHeader* header, int32_t entry = 0) {
 
 TEST(HeaderScanner, Cases) {
     std::string packedDecl = "static char img_bits[] = {";
-    for (int i = 0; i < 80; ++i) packedDecl += "0x01,";
+    for (int i = 0; i < 80; ++i)
+        packedDecl += "0x01,";
     const std::string longComment = "/*" + std::string(298, 'c') + "\n";
     std::string cutBeforeBrace = "static char img_bits[] = /*" + std::string(200, 'x') + ",*/ " +
                                  std::string(60, 'y') + " {\n";
@@ -83,8 +84,7 @@ TEST(HeaderScanner, Cases) {
         {"empty file", "", RES_BAD_TEXT},
         {"blanks only", "   \n\n   ", RES_BAD_TEXT},
         {"brace never comes", DEFINES + "static char img_bits[] =\n", RES_BAD_TEXT},
-        {"brace on a cut line", DEFINES + packedDecl + "\n", RES_OK, 8, 8, XBM_ELEMENT_8,
-         D + 26},
+        {"brace on a cut line", DEFINES + packedDecl + "\n", RES_OK, 8, 8, XBM_ELEMENT_8, D + 26},
         {"brace after a cut", DEFINES + cutBeforeBrace, RES_OK, 8, 8, XBM_ELEMENT_8,
          D + static_cast<int32_t>(cutBeforeBrace.size()) - 1},
         {"brace as the file's last byte", DEFINES + "static char img_bits[] = {", RES_OK, 8, 8,

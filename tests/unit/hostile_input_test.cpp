@@ -10,7 +10,8 @@
 namespace {
 
 std::string header(const std::string& width, const std::string& height) {
-    return "#define h_width " + width + "\n#define h_height " + height + "\nstatic char h_bits[] = {\n";
+    return "#define h_width " + width + "\n#define h_height " + height +
+           "\nstatic char h_bits[] = {\n";
 }
 
 TEST(HostileInput, DimensionsAtTheLimits) {
@@ -53,7 +54,8 @@ TEST(HostileInput, TallDescriptionsAndHugeLines) {
     const std::string blankLine = std::string(1 << 20, ' ') + "\n";
     const std::string valuesLine = [] {
         std::string s;
-        for (int i = 0; i < 200000; ++i) s += "0x5a,";
+        for (int i = 0; i < 200000; ++i)
+            s += "0x5a,";
         return s + "\n";
     }();
     const struct {
@@ -83,7 +85,8 @@ TEST(HostileInput, TallDescriptionsAndHugeLines) {
         EXPECT_LE(mallocs, 2);
         EXPECT_EQ(live, 0);
     }
-    for (const std::string& junk : {commaLine, blankLine, std::string(5000, '\n'), std::string(300, '\t')}) {
+    for (const std::string& junk :
+         {commaLine, blankLine, std::string(5000, '\n'), std::string(300, '\t')}) {
         memk::reset();
         EXPECT_EQ(runInfo(junk).res, RES_BAD_TEXT);
     }
@@ -96,7 +99,8 @@ TEST(HostileInput, RefusedBytesAtEveryPlaceOfALine) {
             if (good[at] == '\n') continue;
             std::string file = good;
             file[at] = bad;
-            SCOPED_TRACE("byte " + std::to_string(static_cast<uint8_t>(bad)) + " at " + std::to_string(at));
+            SCOPED_TRACE("byte " + std::to_string(static_cast<uint8_t>(bad)) + " at " +
+                         std::to_string(at));
             memk::reset();
             const InfoRun info = runInfo(file);
             const LoadRun load = runLoad(file, 16, 1);

@@ -15,7 +15,8 @@ namespace {
 
 std::string xbm16x16() {
     std::string s = "#define img_width 16\n#define img_height 16\nstatic char img_bits[] = {\n";
-    for (int i = 0; i < 32; ++i) s += "0x" + std::string(i % 2 ? "0f" : "f0") + (i < 31 ? ", " : "};\n");
+    for (int i = 0; i < 32; ++i)
+        s += "0x" + std::string(i % 2 ? "0f" : "f0") + (i < 31 ? ", " : "};\n");
     return s;
 }
 
@@ -72,8 +73,10 @@ TEST_F(Info, ImageSizeRoundsRowsToWords) {
                                  "\nstatic char i_bits[] = {\n";
         const InfoRun run = runInfo(file);
         ASSERT_EQ(run.res, c.res);
-        if (c.res == RES_OK) EXPECT_EQ(run.info.imageSize, c.size);
-        else EXPECT_TRUE(untouched(run.info));
+        if (c.res == RES_OK)
+            EXPECT_EQ(run.info.imageSize, c.size);
+        else
+            EXPECT_TRUE(untouched(run.info));
     }
 }
 
@@ -124,7 +127,8 @@ TEST_F(Info, PositionAfterASuccessfulQuery) {
 TEST_F(Info, ReadsTheSampleAndTheHeaderLinesOnly) {
     std::string file = "#define img_width 4096\n#define img_height 4096\n"
                        "static char img_bits[] = {\n";
-    for (int i = 0; i < 20000; ++i) file += "0x55, ";
+    for (int i = 0; i < 20000; ++i)
+        file += "0x55, ";
     const InfoRun run = runInfo(file);
     ASSERT_EQ(run.res, RES_OK);
     const auto calls = memk::calls();
@@ -193,8 +197,10 @@ TEST_F(Info, ManyThreadsAtOnce) {
             }
         });
     }
-    for (auto& th : threads) th.join();
-    for (int t = 0; t < THREADS; ++t) EXPECT_EQ(failures[static_cast<size_t>(t)], 0) << t;
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < THREADS; ++t)
+        EXPECT_EQ(failures[static_cast<size_t>(t)], 0) << t;
 }
 
 TEST(Surface, ImageRowCount) {

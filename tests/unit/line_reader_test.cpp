@@ -10,11 +10,13 @@ struct LineCase {
     const char* why;
     std::string file;
     int32_t res;
-    std::string text;     // expected text on RES_OK
-    int32_t position;     // expected position after RES_OK
+    std::string text; // expected text on RES_OK
+    int32_t position; // expected position after RES_OK
 };
 
-std::string repeat(char c, size_t n) { return std::string(n, c); }
+std::string repeat(char c, size_t n) {
+    return std::string(n, c);
+}
 
 class LineReader : public ::testing::Test {
   protected:
@@ -95,12 +97,14 @@ TEST_F(LineReader, SuccessiveLinesAndTheirPositions) {
 
 TEST_F(LineReader, PackedValuesAcrossACutLoseNothing) {
     std::string packed;
-    for (int i = 0; i < 100; ++i) packed += "0x" + std::to_string(10 + i) + ",";
+    for (int i = 0; i < 100; ++i)
+        packed += "0x" + std::to_string(10 + i) + ",";
     const int32_t h = open(packed + "\n");
     std::string joined;
     char buffer[256];
     int32_t consumed = 0;
-    while (xbmReadLine(h, buffer, 256, &consumed) == RES_OK) joined += buffer;
+    while (xbmReadLine(h, buffer, 256, &consumed) == RES_OK)
+        joined += buffer;
     // Both cuts fall on a block's last byte, so the line end is left over and
     // comes back as a final text of one blank.
     EXPECT_EQ(joined, packed + " ");

@@ -85,13 +85,16 @@ TEST_F(Load, CompletesTheDescription) {
     EXPECT_TRUE(seen);
     // The other bytes of the description are the host's.
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&run.image);
-    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(p[i], 0xEE);
-    for (size_t i = 16; i < 36; ++i) EXPECT_EQ(p[i], 0xEE);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(p[i], 0xEE);
+    for (size_t i = 16; i < 36; ++i)
+        EXPECT_EQ(p[i], 0xEE);
 }
 
 TEST_F(Load, ShortArraysAndCrlf) {
-    std::string crlf = "#define t_width 24\r\n#define t_height 2\r\nstatic unsigned short t_bits[] = {\r\n"
-                       "0x0102, 0x0304,\r\n0x0506, 0x0708 };\r\n";
+    std::string crlf =
+        "#define t_width 24\r\n#define t_height 2\r\nstatic unsigned short t_bits[] = {\r\n"
+        "0x0102, 0x0304,\r\n0x0506, 0x0708 };\r\n";
     const LoadRun run = runLoad(crlf, 24, 2);
     ASSERT_EQ(run.res, RES_OK);
     ASSERT_EQ(run.rows.size(), 2u);
@@ -133,7 +136,8 @@ TEST_F(Load, DescriptionAgainstTheFile) {
 TEST_F(Load, CallbackAnswers) {
     const std::string file = xbm(8, 5, counting(5));
     {
-        const LoadRun run = runLoad(file, 8, 5, [](int32_t i, ImageDescription*) { return i == 2 ? 0 : RES_OK; });
+        const LoadRun run =
+            runLoad(file, 8, 5, [](int32_t i, ImageDescription*) { return i == 2 ? 0 : RES_OK; });
         EXPECT_EQ(run.res, 0);
         EXPECT_EQ(run.rows.size(), 3u);
     }
@@ -178,7 +182,8 @@ TEST_F(Load, FailuresBeforeTheRows) {
         request.fileName = "missing.xbm";
         request.imageDescription = &image;
         EXPECT_EQ(fltLoad(&request), RES_OPEN_FAILED);
-        EXPECT_TRUE(descriptionUntouched(image, static_cast<int32_t>(0xEEEEEEEE), static_cast<int32_t>(0xEEEEEEEE)));
+        EXPECT_TRUE(descriptionUntouched(image, static_cast<int32_t>(0xEEEEEEEE),
+                                         static_cast<int32_t>(0xEEEEEEEE)));
     }
     {
         const LoadRun run = runLoad("P1\n2 2\n0 1\n1 0\n", 2, 2);
@@ -193,7 +198,8 @@ TEST_F(Load, FailuresBeforeTheRows) {
         {
             const LoadRun probe = runLoad(file, 8, 0);
             ASSERT_EQ(probe.res, RES_OK);
-            for (const memk::Call& call : memk::calls()) scanSeeks += call.op == memk::Op::Seek;
+            for (const memk::Call& call : memk::calls())
+                scanSeeks += call.op == memk::Op::Seek;
         }
         memk::setFaults({0, 0, scanSeeks, 0, 0});
         const LoadRun run = runLoad(file, 8, 2);

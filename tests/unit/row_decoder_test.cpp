@@ -84,7 +84,7 @@ TEST(RowDecoder, RowLengthMustMatchTheWidth) {
         uint32_t length;
         int32_t res;
     } cases[] = {{16, 3, RES_BAD_BUFFER}, {9, 1, RES_BAD_BUFFER}, {9, 2, RES_OK},
-                 {16, 2, RES_OK},         {-14, 0, RES_OK},      {-15, 0, RES_BAD_BUFFER}};
+                 {16, 2, RES_OK},         {-14, 0, RES_OK},       {-15, 0, RES_BAD_BUFFER}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         Decoder d("0x01, 0x02\n", c.width);
@@ -111,7 +111,8 @@ TEST(RowDecoder, RowsEndingMidLineHandTheRestOn) {
 
 TEST(RowDecoder, HandBackPositions) {
     std::string packed;
-    for (int i = 0; i < 100; ++i) packed += std::to_string(i) + ",";
+    for (int i = 0; i < 100; ++i)
+        packed += std::to_string(i) + ",";
     const struct {
         const char* why;
         std::string text;
@@ -136,7 +137,8 @@ TEST(RowDecoder, HandBackPositions) {
         ASSERT_EQ(d.row(&row), RES_OK);
         const int32_t next = c.width / 8 < 3 ? 3 : c.width / 8;
         Bytes expect(1, 0);
-        for (int j = 0; j < 8; ++j) expect[0] |= static_cast<uint8_t>(((next >> j) & 1) << (7 - j));
+        for (int j = 0; j < 8; ++j)
+            expect[0] |= static_cast<uint8_t>(((next >> j) & 1) << (7 - j));
         EXPECT_EQ(row, expect);
     }
 }
@@ -152,7 +154,8 @@ TEST(RowDecoder, LongPackedLinesDecodeEveryValue) {
             snprintf(item, sizeof item, hex ? "0x%02x," : "%u,", v);
             text += item;
             uint8_t r = 0;
-            for (int j = 0; j < 8; ++j) r = static_cast<uint8_t>(r | (((v >> j) & 1) << (7 - j)));
+            for (int j = 0; j < 8; ++j)
+                r = static_cast<uint8_t>(r | (((v >> j) & 1) << (7 - j)));
             want.push_back(r);
         }
         SCOPED_TRACE(hex ? "hex" : "decimal");

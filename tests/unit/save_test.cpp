@@ -37,10 +37,16 @@ TEST_F(Save, TheExampleAndItsVariants) {
     } cases[] = {
         {"ascending", 0, 255, EXAMPLE, {0, 1}},
         {"threshold 127 does not invert", 0, 127, EXAMPLE, {0, 1}},
-        {"126 inverts", 0, 126,
-         std::string(HEADER_ONLY) + "\n 0x00 , 0xfc ,\n 0xfe , 0xfd }; \n", {0, 1}},
-        {"descending", 2, 255,
-         std::string(HEADER_ONLY) + "\n 0x01 , 0x02 ,\n 0xff , 0x03 }; \n", {1, 0}},
+        {"126 inverts",
+         0,
+         126,
+         std::string(HEADER_ONLY) + "\n 0x00 , 0xfc ,\n 0xfe , 0xfd }; \n",
+         {0, 1}},
+        {"descending",
+         2,
+         255,
+         std::string(HEADER_ONLY) + "\n 0x01 , 0x02 ,\n 0xff , 0x03 }; \n",
+         {1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -68,7 +74,8 @@ TEST_F(Save, RowCountsAndShapes) {
         s.width = 16;
         s.height = 8;
         s.preparedViewCode = 4; // rows run along the width
-        for (int r = 0; r < 16; ++r) s.rows.push_back({static_cast<uint8_t>(r), 0});
+        for (int r = 0; r < 16; ++r)
+            s.rows.push_back({static_cast<uint8_t>(r), 0});
         const SaveRun run = runSave(s);
         ASSERT_EQ(run.res, RES_OK);
         EXPECT_EQ(run.fetched.size(), 16u);
@@ -153,13 +160,23 @@ TEST_F(Save, FailuresOnTheWay) {
         size_t fetches;
     } cases[] = {
         {"open fails", {1, 0, 0, 0, 0}, -1, RES_OPEN_FAILED, "", 0},
-        {"short header write", {0, 0, 0, 1, 0}, -1, RES_SHORT_WRITE,
-         "#define img_width 10 \n#define img_height 4 \nstatic unsigned char img_bits[] = {", 0},
-        {"third fetch fails", {}, 2, -200,
+        {"short header write",
+         {0, 0, 0, 1, 0},
+         -1,
+         RES_SHORT_WRITE,
+         "#define img_width 10 \n#define img_height 4 \nstatic unsigned char img_bits[] = {",
+         0},
+        {"third fetch fails",
+         {},
+         2,
+         -200,
          "#define img_width 10 \n#define img_height 4 \nstatic unsigned char img_bits[] = { \n"
          " 0xff , 0x03 ,\n 0x01 , 0x02 ,",
          3},
-        {"a row write fails", {0, 0, 0, 0, 3}, -1, RES_SHORT_WRITE,
+        {"a row write fails",
+         {0, 0, 0, 0, 3},
+         -1,
+         RES_SHORT_WRITE,
          "#define img_width 10 \n#define img_height 4 \nstatic unsigned char img_bits[] = { \n"
          " 0xff , 0x03 ,",
          2},

@@ -25,7 +25,8 @@ std::string slurp(const std::string& path) {
     if (f == nullptr) return s;
     char b[4096];
     size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    while ((n = fread(b, 1, sizeof b, f)) > 0)
+        s.append(b, n);
     fclose(f);
     return s;
 }
@@ -63,8 +64,10 @@ TEST(Velkor32, BehavesLikeTheFile) {
     const int32_t w = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
     std::string expect;
     for (int i = 0; i < 2000; ++i) {
-        const std::string piece(static_cast<size_t>(i % 3 == 0 ? 70000 : 1 + i % 900), static_cast<char>('a' + i % 26));
-        ASSERT_EQ(krnWrite(w, piece.data(), static_cast<int32_t>(piece.size())), static_cast<int32_t>(piece.size()));
+        const std::string piece(static_cast<size_t>(i % 3 == 0 ? 70000 : 1 + i % 900),
+                                static_cast<char>('a' + i % 26));
+        ASSERT_EQ(krnWrite(w, piece.data(), static_cast<int32_t>(piece.size())),
+                  static_cast<int32_t>(piece.size()));
         expect += piece;
     }
     EXPECT_EQ(krnClose(w), 0);

@@ -75,8 +75,10 @@ TEST(Writer, WriteBoundaries) {
         EXPECT_EQ(w.writeSizes(), c.sizes);
         const std::string text = memk::fileBytes("w");
         EXPECT_EQ(text.size(), 1 + 7 * k + (c.last ? 3 : 0));
-        if (c.last) EXPECT_EQ(text.substr(text.size() - 4), "}; \n");
-        else EXPECT_EQ(text.back(), k ? ',' : '\n');
+        if (c.last)
+            EXPECT_EQ(text.substr(text.size() - 4), "}; \n");
+        else
+            EXPECT_EQ(text.back(), k ? ',' : '\n');
     }
 }
 
@@ -84,7 +86,8 @@ TEST(Writer, EmptyRowsAndHeaders) {
     {
         Writer w("z", 0, 3);
         ASSERT_EQ(xbmWriteHeader(w.handle, &w.header), RES_OK);
-        for (uint32_t r = 0; r < 3; ++r) ASSERT_EQ(xbmWriteRow(w.handle, &w.header, nullptr, 0, r == 2), RES_OK);
+        for (uint32_t r = 0; r < 3; ++r)
+            ASSERT_EQ(xbmWriteRow(w.handle, &w.header, nullptr, 0, r == 2), RES_OK);
         EXPECT_EQ(memk::fileBytes("w"), "#define z_width 0 \n#define z_height 3 \n"
                                         "static unsigned char z_bits[] = { \n\n}; \n");
     }

@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
     for (const auto& e : entries) {
         char what[64];
         snprintf(what, sizeof what, "%s by name is the same as by ordinal", e.name);
-        check(e.byOrdinal != nullptr && reinterpret_cast<void*>(GetProcAddress(library, e.name)) == e.byOrdinal, what);
+        check(e.byOrdinal != nullptr &&
+                  reinterpret_cast<void*>(GetProcAddress(library, e.name)) == e.byOrdinal,
+              what);
     }
     void* byName = reinterpret_cast<void*>(GetProcAddress(library, "DllMain"));
     void* byOrdinal = xbmModuleByOrdinal(&module, 1);
@@ -48,11 +50,15 @@ int main(int argc, char** argv) {
 
     DllMainFunction dllMain;
     memcpy(&dllMain, &byOrdinal, sizeof dllMain);
-    const DWORD reasons[] = {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH};
+    const DWORD reasons[] = {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH,
+                             DLL_PROCESS_DETACH};
     for (DWORD reason : reasons) {
         char what[64];
-        snprintf(what, sizeof what, "DllMain answers 1 for reason %lu", static_cast<unsigned long>(reason));
-        check(dllMain != nullptr && dllMain(reinterpret_cast<HINSTANCE>(library), reason, nullptr) == 1, what);
+        snprintf(what, sizeof what, "DllMain answers 1 for reason %lu",
+                 static_cast<unsigned long>(reason));
+        check(dllMain != nullptr &&
+                  dllMain(reinterpret_cast<HINSTANCE>(library), reason, nullptr) == 1,
+              what);
     }
     xbmModuleClose(&module);
     return failures == 0 ? 0 : 1;
