@@ -117,6 +117,17 @@ def report(title, results, size_for, ours="xbmhost"):
         print(f"  failed on this file: {', '.join(missing)}")
 
 
+def cpu_share():
+    """The CPUs this run may use: the cgroup quota where one is set."""
+    try:
+        quota, period = open("/sys/fs/cgroup/cpu.max").read().split()
+        if quota != "max":
+            return f"{int(quota) / int(period):g} CPUs (cgroup quota)"
+    except (OSError, ValueError):
+        pass
+    return f"{len(os.sched_getaffinity(0))} CPUs"
+
+
 def main():
     host = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -135,7 +146,7 @@ def main():
             f.write(x11_text(w, h, rows))
         with open("c.xbm", "w") as f:
             f.write(short_text(w, h, rows))
-        print(f"machine: {len(os.sched_getaffinity(0))} cores, load average {os.getloadavg()[0]:.2f}; {rounds} rounds")
+        print(f"machine: {cpu_share()}, load average {os.getloadavg()[0]:.2f}; {rounds} rounds")
 
         w, h, rows = 2048, 2048, rng.randbytes(2048 // 8 * 2048)
         with open("s.xbm", "w") as f:
