@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "host_session.h"
 #include "xbm_text.h"
 #include "xbmfilter.h"
 
 #if defined(BENCH_REAL_FILES)
 #include <unistd.h>
-
-#include "velkor32.h"
 #else
-#include "host/kernel.h"
 #include "lean_kernel.h"
 #endif
 
@@ -36,6 +34,9 @@ std::string placeFile(const std::string& name, const std::string& bytes) {
 #endif
 }
 
+// The entry points as linked into this program, through the host session's helpers.
+const XbmModule MODULE = {nullptr, fltInfo, fltLoad, fltSave};
+
 int32_t XBM_CALL consumeRow(uint32_t, ImageDescription*, uint8_t* row, uint32_t, int32_t, int32_t,
                             uint32_t) {
     benchmark::DoNotOptimize(row[0]);
@@ -43,59 +44,7 @@ int32_t XBM_CALL consumeRow(uint32_t, ImageDescription*, uint8_t* row, uint32_t,
 }
 
 int32_t loadFile(const std::string& path, int32_t width, int32_t height) {
-    ImageDescription image;
-    memset(&image, 0, sizeof image);
-    image.width = width;
-    image.height = height;
-    FltLoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.fileName = path.c_str();
-    request.imageDescription = &image;
-    request.rowCallback = consumeRow;
-    return fltLoad(&request);
-}
-
-struct Source {
-    int32_t width, height;
-    const std::vector<uint8_t>* rows;
-    ImageDescription view;
-    std::vector<uint8_t> buffer;
-    uint8_t colour[16];
-};
-
-int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t*,
-                         uint8_t** rowBuffer, uint32_t, uint32_t value1, uint32_t,
-                         uint8_t** colourInfo) {
-    Source* s = reinterpret_cast<Source*>(value1);
-    *prepared = &s->view;
-    *rowBuffer = s->buffer.data();
-    *colourInfo = s->colour;
-    return RES_OK;
-}
-int32_t XBM_CALL fetch(ImageDescription*, ImageDescription*, uint8_t* rowBuffer, int32_t index,
-                       uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
-    Source* s = reinterpret_cast<Source*>(value1);
-    const size_t k = s->buffer.size();
-    memcpy(rowBuffer, s->rows->data() + static_cast<size_t>(index) * k, k);
-    return RES_OK;
-}
-int32_t XBM_CALL release(ImageDescription*, ImageDescription**, uint32_t*, uint8_t**, uint8_t**) {
-    return RES_OK;
-}
-
-int32_t saveFile(const std::string& path, Source* s) {
-    ImageDescription original;
-    memset(&original, 0, sizeof original);
-    FltSaveRequest request;
-    memset(&request, 0, sizeof request);
-    request.fileName = path.c_str();
-    request.imageDescription = &original;
-    request.bitsPerPixel = 1;
-    request.callbackValue1 = reinterpret_cast<uint32_t>(s);
-    request.prepareCallback = prepare;
-    request.releaseCallback = release;
-    request.fetchRowCallback = fetch;
-    return fltSave(&request);
+    return hostLoadRows(&MODULE, path.c_str(), width, height, consumeRow, nullptr);
 }
 
 enum Style { MODULE_STYLE, X11_STYLE, SHORT_STYLE };
@@ -118,20 +67,16 @@ void benchLoad(benchmark::State& state, int32_t width, int32_t height, Style sty
 }
 
 void benchSave(benchmark::State& state, int32_t width, int32_t height) {
-    const std::vector<uint8_t> rows = benchPixels(width, height, 9);
-    Source s;
-    s.width = width;
-    s.height = height;
-    s.rows = &rows;
-    memset(&s.view, 0, sizeof s.view);
-    s.view.width = width;
-    s.view.height = height;
-    s.buffer.assign(static_cast<size_t>((width + 7) / 8), 0);
-    memset(s.colour, 255, sizeof s.colour);
+    HostBitmap image;
+    image.width = width;
+    image.height = height;
+    image.bits = benchPixels(width, height, 9);
     const std::string path = placeFile("save-" + std::to_string(height) + ".xbm", "");
-    size_t written = benchModuleStyle(width, height, rows).size();
+    const size_t written = benchModuleStyle(width, height, image.bits).size();
     for (auto _ : state) {
-        if (saveFile(path, &s) != RES_OK) state.SkipWithError("save failed");
+        if (hostSaveImage(&MODULE, path.c_str(), image, HostSaveOptions()) != RES_OK) {
+            state.SkipWithError("save failed");
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(written));
@@ -144,14 +89,9 @@ void benchIcon(benchmark::State& state) {
     const std::vector<uint8_t> rows = benchPixels(16, 16, 3);
     const std::string path = placeFile("icon.xbm", benchX11Style(16, 16, rows));
     for (auto _ : state) {
-        const int32_t handle = krnOpen(path.c_str(), 0x8000, 0x100);
         FltFileInfo info;
-        FltInfoRequest request;
-        memset(&request, 0, sizeof request);
-        request.fileHandle = handle;
-        request.fileInfo = &info;
-        const int32_t res = fltInfo(&request);
-        krnClose(handle);
+        int32_t position = 0;
+        const int32_t res = hostQueryInfo(&MODULE, path.c_str(), &info, &position);
         if (res != RES_OK || loadFile(path, info.width, info.height) != RES_OK)
             state.SkipWithError("icon failed");
     }
