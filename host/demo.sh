@@ -9,6 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 host="$(cd "$bin" && pwd)/xbmhost"
+start="$PWD"
 # Outputs are named without folders: the identifier comes from the whole name
 # after the last backslash, slashes included.
 cd "$work"
@@ -16,8 +17,9 @@ status=0
 for sample in "$root"/samples/*.xbm; do
   name="$(basename "$sample" .xbm)"
   echo "=== $name"
-  "$host" show --columns 72 "$sample"
-  "$host" info "$sample"
+  # Files are shown as the user would name them from where they stand.
+  shown="$(realpath --relative-to="$start" "$sample")"
+  (cd "$start" && "$host" show --columns 72 "$shown" && "$host" info "$shown")
   "$host" load "$sample" "$name.pbm"
   "$host" save "$name.pbm" "$name.xbm"
   "$host" load "$name.xbm" "$name-again.pbm"

@@ -19,6 +19,12 @@
 #include "pbm.h"
 #include "preview.h"
 #include "result_text.h"
+#include "xbmfilter_version.h"
+
+// The module's folder from this program's, in an installed tree.
+#ifndef XBM_MODULE_FROM_EXAMPLE
+#define XBM_MODULE_FROM_EXAMPLE ""
+#endif
 
 namespace {
 
@@ -27,6 +33,7 @@ constexpr int EXIT_USAGE = 2;
 
 const char USAGE[] =
     "usage: xbmhost [--module PATH] COMMAND ARGS...\n"
+    "       xbmhost --version         this program's version and the module it loads\n"
     "\n"
     "  info FILE...              size of each XBM file, or why the module refuses it\n"
     "  load FILE.xbm OUT.pbm     decode to a raw (P4) PBM; OUT '-' is standard output\n"
@@ -37,8 +44,9 @@ const char USAGE[] =
     "        --ascii               plain ASCII characters instead\n"
     "        --columns N           at most N characters a line (default: the terminal's)\n"
     "\n"
-    "The module is libxbmfilter.so (xbmfilter.dll on Windows) beside this program,\n"
-    "or the path in --module or in the XBMFILTER_MODULE environment setting.\n"
+    "The module is libxbmfilter.so (xbmfilter.dll on Windows) beside this program\n"
+    "or in the installed tree's module folder, or the path in --module or in the\n"
+    "XBMFILTER_MODULE environment setting.\n"
     "Exit status: 0 success, 1 the module or the input refused a file, 2 usage.\n";
 
 int usage(const char* problem) {
@@ -242,11 +250,13 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) return usage("no command given");
     const char* command = argv[i++];
+    const bool version = strcmp(command, "--version") == 0;
+    if (version) printf("xbmhost %s\n", XBMFILTER_VERSION);
     if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ||
         strcmp(command, "help") == 0) {
         return usage(nullptr);
     }
-    if (strcmp(command, "info") != 0 && strcmp(command, "load") != 0 &&
+    if (!version && strcmp(command, "info") != 0 && strcmp(command, "load") != 0 &&
         strcmp(command, "save") != 0 && strcmp(command, "show") != 0) {
         return usage("unknown command");
     }
@@ -254,7 +264,7 @@ int main(int argc, char** argv) {
 
     char beside[4096];
     if (modulePath.empty()) {
-        if (!xbmModuleBesideProgram(beside, sizeof beside)) {
+        if (!xbmModuleNearProgram(XBM_MODULE_FROM_EXAMPLE, beside, sizeof beside)) {
             fprintf(stderr, "xbmhost: cannot find the module beside the program; use --module\n");
             return EXIT_USAGE;
         }
@@ -267,7 +277,12 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     int status;
-    if (strcmp(command, "info") == 0)
+    if (version) {
+        char loaded[4096];
+        printf("module: %s\n",
+               xbmModuleFileName(&module, loaded, sizeof loaded) ? loaded : modulePath.c_str());
+        status = 0;
+    } else if (strcmp(command, "info") == 0)
         status = commandInfo(&module, argc - i, argv + i);
     else if (strcmp(command, "load") == 0)
         status = commandLoad(&module, argc - i, argv + i);

@@ -7,6 +7,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 #endif
 
@@ -35,7 +37,10 @@ const char* xbmModuleDefaultPath() {
 #endif
 }
 
-bool xbmModuleBesideProgram(char* path, size_t capacity) {
+namespace {
+
+// The running program's folder, with its final separator.
+bool programFolder(char* folder, size_t capacity) {
     char program[4096];
 #if defined(_WIN32)
     const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
@@ -50,8 +55,61 @@ bool xbmModuleBesideProgram(char* path, size_t capacity) {
     if (backslash != nullptr && (slash == nullptr || backslash > slash)) slash = backslash;
     if (slash == nullptr) return false;
     slash[1] = '\0';
-    const int written = snprintf(path, capacity, "%s%s", program, xbmModuleDefaultPath());
+    const int written = snprintf(folder, capacity, "%s", program);
     return written > 0 && static_cast<size_t>(written) < capacity;
+}
+
+bool fileExists(const char* path) {
+#if defined(_WIN32)
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+#else
+    return access(path, F_OK) == 0;
+#endif
+}
+
+} // namespace
+
+bool xbmModuleBesideProgram(char* path, size_t capacity) {
+    char folder[4096];
+    if (!programFolder(folder, sizeof folder)) return false;
+    const int written = snprintf(path, capacity, "%s%s", folder, xbmModuleDefaultPath());
+    return written > 0 && static_cast<size_t>(written) < capacity;
+}
+
+bool xbmModuleNearProgram(const char* relativeFolder, char* path, size_t capacity) {
+    if (!xbmModuleBesideProgram(path, capacity)) return false;
+    if (fileExists(path) || relativeFolder == nullptr || relativeFolder[0] == '\0') return true;
+    char folder[4096];
+    char installed[4096];
+    if (!programFolder(folder, sizeof folder)) return false;
+    const int written = snprintf(installed, sizeof installed, "%s%s/%s", folder, relativeFolder,
+                                 xbmModuleDefaultPath());
+    if (written <= 0 || static_cast<size_t>(written) >= sizeof installed) return true;
+#if defined(_WIN32)
+    for (char* c = installed; *c != '\0'; ++c) {
+        if (*c == '/') *c = '\\';
+    }
+#endif
+    if (!fileExists(installed)) return true;
+    return snprintf(path, capacity, "%s", installed) == written;
+}
+
+bool xbmModuleFileName(const XbmModule* module, char* path, size_t capacity) {
+    if (module->library == nullptr || capacity == 0) return false;
+#if defined(_WIN32)
+    const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module->library), path,
+                                       static_cast<DWORD>(capacity));
+    return n > 0 && n < capacity;
+#else
+    Dl_info where;
+    void* entry;
+    __builtin_memcpy(&entry, &module->info, sizeof entry);
+    if (dladdr(entry, &where) == 0 || where.dli_fname == nullptr) return false;
+    char resolved[PATH_MAX];
+    const char* name = realpath(where.dli_fname, resolved) != nullptr ? resolved : where.dli_fname;
+    const int written = snprintf(path, capacity, "%s", name);
+    return written > 0 && static_cast<size_t>(written) < capacity;
+#endif
 }
 
 bool xbmModuleOpen(const char* path, XbmModule* module, char* error, size_t capacity) {

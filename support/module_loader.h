@@ -20,6 +20,14 @@ const char* xbmModuleDefaultPath();
 // The module's path in the folder of the running program.
 bool xbmModuleBesideProgram(char* path, size_t capacity);
 
+// The module's path near the running program: beside it (a build tree), or
+// else in relativeFolder from the program's folder (an installed tree), the
+// first that exists. With neither there, the path beside the program.
+bool xbmModuleNearProgram(const char* relativeFolder, char* path, size_t capacity);
+
+// The full path of the file the module was loaded from.
+bool xbmModuleFileName(const XbmModule* module, char* path, size_t capacity);
+
 // Opens the module and resolves its three entry points: by ordinal (100 to
 // 102) on Windows, by name elsewhere. Returns false
 // and writes a reason into error (capacity bytes) when that fails.

@@ -1,0 +1,40 @@
+#!/bin/bash
+# Builds the release from clean build folders: the Linux i386 archive and Debian
+# package, the Windows archive, each archive's debug companion, and SHA256SUMS.
+# Times inside come from SOURCE_DATE_EPOCH (default: the commit's time), so the
+# same commit gives the same bytes in any folder.
+# usage: dist.sh OUT-DIR [WORK-DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+out="$1"
+work="${2:-$root/build/dist-work}"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1)
+fi
+export SOURCE_DATE_EPOCH
+# Zip archives keep local times, and the Debian package's members the modes
+# they were made with: one zone and one umask for every build.
+export TZ=UTC
+umask 022
+if [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ]; then
+  echo "dist: warning: the work tree has uncommitted changes; they are in the packages" >&2
+fi
+rm -rf "$work" "$out"
+mkdir -p "$work" "$out"
+jobs="$(nproc)"
+for system in linux mingw; do
+  case $system in
+    linux) toolchain=toolchain-linux-i386 ;;
+    mingw) toolchain=toolchain-mingw-i686 ;;
+  esac
+  build="$work/$system"
+  echo "dist: building $system in $build"
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXBM_TESTS=OFF >"$work/$system-configure.log"
+  cmake --build "$build" -j "$jobs" >"$work/$system-build.log"
+  (cd "$build" && cpack --config CPackConfig.cmake >"$work/$system-cpack.log")
+  cp "$build"/dist/*.tar.gz "$build"/dist/*.zip "$build"/dist/*.deb "$out"/ 2>/dev/null || true
+done
+(cd "$out" && sha256sum -- *.tar.gz *.zip *.deb | LC_ALL=C sort -k2 > SHA256SUMS)
+echo "dist: packages in $out"
+(cd "$out" && ls -l -- *.tar.gz *.zip *.deb | awk '{print "  " $5 "\t" $9}')

@@ -1,0 +1,59 @@
+#!/bin/bash
+# The release archives as a user gets them: each unpacked into an empty folder,
+# its example host run there on the samples (the Windows one under Wine), and
+# the debug archive unpacked over it gives a debugger the module's source lines.
+# usage: check_archives.sh PACKAGE-DIR WORK-DIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+. "$here/common.sh"
+packages="$1"; work="$2"
+rm -rf "$work"; mkdir -p "$work"
+
+(cd "$packages" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the packages"
+
+# Linux
+tarball=$(ls "$packages"/xbmfilter-*-linux-i386.tar.gz)
+top="$(basename "$tarball" .tar.gz)"
+mkdir "$work/linux"
+(cd "$work/linux" && tar xzf "$tarball")
+[ "$(ls "$work/linux")" = "$top" ] || fail "$top.tar.gz does not unpack into one folder $top"
+linux="$work/linux/$top"
+for f in lib/libxbmfilter.so include/xbmfilter.h share/doc/xbmfilter/LICENSE \
+         share/doc/xbmfilter/CHANGELOG.md libexec/xbmfilter/xbmhost libexec/xbmfilter/libvelkor32.so; do
+  [ -e "$linux/$f" ] || fail "$top.tar.gz lacks $f"
+done
+"$linux/bin/xbmhost" --version | grep -qx "module: $(cd "$linux/lib" && pwd -P)/libxbmfilter.so" \
+  || fail "the unpacked xbmhost loads another module"
+round_trip "linux archive" "$root/samples" "$work/linux-samples" "$linux/bin/xbmhost"
+(cd "$work/linux" && tar xzf "$packages/$top-debug.tar.gz")
+line=$(gdb -nx -batch -ex "info line fltInfo" "$linux/lib/libxbmfilter.so" 2>&1)
+echo "$line" | grep -q 'src/entry/flt_info.cpp' || fail "no source lines through the debug link: $line"
+echo "linux debug archive: $line"
+
+# Windows
+zip=$(ls "$packages"/xbmfilter-*-win32.zip)
+top="$(basename "$zip" .zip)"
+mkdir "$work/windows"
+(cd "$work/windows" && cmake -E tar xf "$zip")
+[ "$(ls "$work/windows")" = "$top" ] || fail "$top.zip does not unpack into one folder $top"
+windows="$work/windows/$top"
+for f in bin/xbmfilter.dll include/xbmfilter.h share/doc/xbmfilter/LICENSE \
+         share/doc/xbmfilter/CHANGELOG.md example/xbmhost.exe example/VELKOR32.dll; do
+  [ -e "$windows/$f" ] || fail "$top.zip lacks $f"
+done
+export XBM_WINEPREFIX="$work/wineprefix"
+sh "$root/cmake/wine-prefix.sh" "$XBM_WINEPREFIX" >/dev/null
+wine_host() { sh "$root/cmake/wine-run.sh" "$windows/example/xbmhost.exe" "$@"; }
+wine_host --version | tr -d '\r' | grep -qi 'module: .*\\bin\\xbmfilter.dll$' \
+  || fail "the unpacked xbmhost.exe loads another module: $(wine_host --version)"
+round_trip "windows archive" "$root/samples" "$work/windows-samples" wine_host
+for f in "$work"/windows-samples/*.pbm; do
+  cmp -s "$f" "$work/linux-samples/$(basename "$f")" || fail "$(basename "$f"): Windows and Linux differ"
+done
+echo "windows archive: the same PBM files as the Linux archive"
+(cd "$work/windows" && cmake -E tar xf "$packages/$top-debug.zip")
+[ -f "$windows/bin/xbmfilter.dll.debug" ] || fail "the debug archive lacks bin/xbmfilter.dll.debug"
+link=$(i686-w64-mingw32-objdump -s -j .gnu_debuglink "$windows/bin/xbmfilter.dll" | grep -c 'xbmfilter.dll.d')
+[ "$link" -ge 1 ] || fail "xbmfilter.dll has no debug link"
+echo "archives: unpacked and run outside the build tree"

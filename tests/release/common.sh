@@ -1,0 +1,22 @@
+# Shared by the release checks: failing, and the round trip every unpacked or
+# installed example host must pass on the samples.
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# round_trip LABEL SAMPLES-DIR WORK-DIR HOST-COMMAND...: info, load and save of
+# every sample with the given host, and the pixels equal after XBM -> PBM -> XBM -> PBM.
+round_trip() {
+  local label="$1" samples="$2" work="$3"; shift 3
+  mkdir -p "$work"
+  local sample name
+  for sample in "$samples"/*.xbm; do
+    name="$(basename "$sample" .xbm)"
+    cp "$sample" "$work/$name.xbm"
+    (cd "$work" && "$@" info "$name.xbm") | grep -q "^$name.xbm: [0-9]* x [0-9]*" \
+      || fail "$label: info $name.xbm"
+    (cd "$work" && "$@" load "$name.xbm" "$name.pbm") || fail "$label: load $name.xbm"
+    (cd "$work" && "$@" save "$name.pbm" "${name}_again.xbm") || fail "$label: save $name.pbm"
+    (cd "$work" && "$@" load "${name}_again.xbm" "${name}_again.pbm") || fail "$label: load back"
+    cmp -s "$work/$name.pbm" "$work/${name}_again.pbm" || fail "$label: $name round trip differs"
+  done
+  echo "$label: info, load and save round trip exact on $(ls "$samples"/*.xbm | wc -l) samples"
+}
