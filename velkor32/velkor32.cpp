@@ -41,6 +41,11 @@ ColourTable g_tables[TABLE_SLOTS];
 std::atomic<uint32_t> g_nextTable{0};
 
 #if !defined(_WIN32)
+std::atomic<bool> g_backslashSeparates{false};
+constexpr size_t NAME_CAPACITY = 4096;
+#endif
+
+#if !defined(_WIN32)
 int translateFlags(int32_t flags) {
     int posix = O_RDONLY;
     if (flags & FLAG_READ_WRITE)
@@ -65,6 +70,14 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
     return _open(name, flags, mode);
 #else
     const mode_t permissions = (mode & MODE_WRITE) ? 0666 : 0444;
+    char translated[NAME_CAPACITY];
+    if (g_backslashSeparates.load(std::memory_order_relaxed) && strchr(name, '\\') != nullptr) {
+        const size_t length = strlen(name);
+        if (length >= sizeof translated) return -1;
+        for (size_t i = 0; i <= length; ++i)
+            translated[i] = name[i] == '\\' ? '/' : name[i];
+        name = translated;
+    }
     return streamOpen(name, translateFlags(flags), permissions);
 #endif
 }
@@ -118,5 +131,11 @@ VELKOR_EXPORT int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, in
     memcpy(out, table.entries, static_cast<size_t>(n) * 4u);
     return table.count;
 }
+
+#if !defined(_WIN32)
+VELKOR_EXPORT void velkorBackslashSeparatesFolders(int32_t on) {
+    g_backslashSeparates.store(on != 0, std::memory_order_relaxed);
+}
+#endif
 
 } // extern "C"

@@ -21,3 +21,11 @@ uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count);
 // The colour entries behind a handle, as the host keeps them (4 bytes each).
 // Returns the entry count, or -1 for an unknown handle.
 extern "C" int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, int32_t capacity);
+
+#if !defined(_WIN32)
+// A Windows-style host kernel separates folders with a backslash. On POSIX the
+// stand-in does so too once its host asks (1), so that a host can hand the
+// module names whose last component, after the last backslash, is the file's
+// base name. Off (0) at start: names are then taken as they are.
+extern "C" void velkorBackslashSeparatesFolders(int32_t on);
+#endif

@@ -1,0 +1,227 @@
+// load and save: one file, or a batch into an output folder on worker threads.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "convert.h"
+#include "threads.h"
+
+namespace {
+
+enum class Direction { Load, Save };
+
+struct Arguments {
+    ConvertOptions options;
+    const char* outDir = nullptr;
+    int32_t threads = 0;
+    std::vector<std::string> files;
+};
+
+bool number(const char* text, int32_t low, int32_t high, int32_t* value) {
+    char* end = nullptr;
+    const long n = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < low || n > high) return false;
+    *value = static_cast<int32_t>(n);
+    return true;
+}
+
+// Parses the options of load or save; answers 0 or the usage exit status.
+int parse(Direction direction, int argc, char** argv, Arguments* a) {
+    const char* command = direction == Direction::Load ? "load" : "save";
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (strcmp(arg, "--format") == 0 && hasValue) {
+            a->options.format = formatNamed(argv[++i]);
+            if (a->options.format != ImageFormat::Pbm && a->options.format != ImageFormat::Png)
+                return usageError(command, "--format is pbm or png");
+        } else if (strcmp(arg, "--out-dir") == 0 && hasValue) {
+            a->outDir = argv[++i];
+        } else if (strcmp(arg, "-j") == 0 && hasValue) {
+            if (!number(argv[++i], 1, 1024, &a->threads))
+                return usageError(command, "-j needs a number of threads from 1 to 1024");
+        } else if (direction == Direction::Save && strcmp(arg, "--threshold") == 0 && hasValue) {
+            int32_t t = 0;
+            if (!number(argv[++i], 0, 255, &t))
+                return usageError(command, "--threshold needs a number from 0 to 255");
+            a->options.threshold = t;
+        } else if (direction == Direction::Save && strcmp(arg, "--descending") == 0) {
+            a->options.save.sourceViewCode = 2;
+        } else if (direction == Direction::Save && strcmp(arg, "--invert") == 0) {
+            a->options.save.colourByte = 0;
+        } else if (!hasValue && (strcmp(arg, "--format") == 0 || strcmp(arg, "--out-dir") == 0 ||
+                                 strcmp(arg, "-j") == 0 || strcmp(arg, "--threshold") == 0)) {
+            char problem[128];
+            snprintf(problem, sizeof problem, "%s: %s needs a value", command, arg);
+            return usageError(command, problem);
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            char problem[128];
+            snprintf(problem, sizeof problem, "%s: unknown option %.60s", command, arg);
+            return usageError(command, problem);
+        } else {
+            a->files.push_back(arg);
+        }
+    }
+    return 0;
+}
+
+bool convert(Direction direction, const XbmModule* module, const std::string& in,
+             const std::string& out, const ConvertOptions& options, std::string* message,
+             std::string* warnings) {
+    return direction == Direction::Load ? convertFromXbm(module, in, out, options, message)
+                                        : convertToXbm(module, in, out, options, message, warnings);
+}
+
+double seconds() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(now).count();
+}
+
+bool isTerminal(FILE* f) {
+#if defined(_WIN32)
+    return _isatty(_fileno(f)) != 0;
+#else
+    return isatty(fileno(f)) != 0;
+#endif
+}
+
+struct Batch {
+    Direction direction;
+    const XbmModule* module;
+    const ConvertOptions* options;
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    std::vector<std::string> messages; // empty: converted
+    std::vector<std::string> warnings;
+    HostLock lock;
+    int32_t finished = 0;
+    bool progress = false;
+    double started = 0;
+    double lastShown = 0;
+};
+
+void convertOne(void* context, int32_t index) {
+    Batch* b = static_cast<Batch*>(context);
+    const size_t i = static_cast<size_t>(index);
+    std::string message, warnings;
+    if (b->messages[i].empty() && !convert(b->direction, b->module, b->inputs[i], b->outputs[i],
+                                           *b->options, &message, &warnings)) {
+        if (message.empty()) message = b->inputs[i] + ": refused";
+    }
+    b->lock.lock();
+    if (!message.empty()) b->messages[i] = message;
+    b->warnings[i] = warnings;
+    ++b->finished;
+    if (b->progress) {
+        const double now = seconds();
+        if (now - b->started > 1.0 && now - b->lastShown > 0.1) {
+            fprintf(stderr, "\rxbmhost: %d of %zu files", b->finished, b->inputs.size());
+            fflush(stderr);
+            b->lastShown = now;
+        }
+    }
+    b->lock.unlock();
+}
+
+bool makeFolder(const char* folder) {
+    struct stat st;
+    if (stat(folder, &st) == 0) return (st.st_mode & S_IFMT) == S_IFDIR;
+#if defined(_WIN32)
+    return _mkdir(folder) == 0;
+#else
+    return mkdir(folder, 0777) == 0;
+#endif
+}
+
+int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
+    if (!makeFolder(a.outDir)) {
+        fprintf(stderr, "%s: cannot make the output folder\n", a.outDir);
+        return EXIT_REFUSED;
+    }
+    const char* extension = ".xbm";
+    if (direction == Direction::Load) {
+        extension = formatExtension(a.options.format == ImageFormat::Png ? ImageFormat::Png
+                                                                         : ImageFormat::Pbm);
+    }
+    Batch b;
+    b.direction = direction;
+    b.module = module;
+    b.options = &a.options;
+    b.inputs = a.files;
+    const size_t n = b.inputs.size();
+    b.outputs.resize(n);
+    b.messages.resize(n);
+    b.warnings.resize(n);
+    std::set<std::string> taken;
+    for (size_t i = 0; i < n; ++i) {
+        b.outputs[i] = outputNameIn(a.outDir, b.inputs[i], extension);
+        // Two inputs of one base name would write one output: the first wins.
+        if (!taken.insert(b.outputs[i]).second) {
+            b.messages[i] = b.inputs[i] + ": " + b.outputs[i] +
+                            " is the output of an earlier file in this batch";
+        }
+    }
+    b.progress = isTerminal(stderr);
+    b.started = seconds();
+    const int32_t threads = a.threads > 0 ? a.threads : usableCores();
+    runOnThreads(threads, static_cast<int32_t>(n), convertOne, &b);
+    if (b.progress && b.lastShown > 0) fputs("\r\033[K", stderr);
+
+    size_t refused = 0;
+    for (size_t i = 0; i < n; ++i) {
+        fputs(b.warnings[i].c_str(), stderr);
+        if (!b.messages[i].empty()) ++refused;
+    }
+    fprintf(stderr, "xbmhost: %zu converted, %zu refused%s\n", n - refused, refused,
+            refused > 0 ? ":" : "");
+    for (size_t i = 0; i < n; ++i) {
+        if (!b.messages[i].empty()) fprintf(stderr, "  %s\n", b.messages[i].c_str());
+    }
+    return refused > 0 ? EXIT_REFUSED : 0;
+}
+
+int run(Direction direction, const XbmModule* module, int argc, char** argv) {
+    const char* command = direction == Direction::Load ? "load" : "save";
+    Arguments a;
+    if (int status = parse(direction, argc, argv, &a)) return status;
+    if (a.outDir != nullptr) {
+        if (a.files.empty()) return usageError(command, "--out-dir needs at least one file");
+        return runBatch(direction, module, a);
+    }
+    if (a.files.size() != 2) {
+        return usageError(command, direction == Direction::Load
+                                       ? "load needs an XBM file and an output file"
+                                       : "save needs one PBM or PNG file and one output XBM file");
+    }
+    std::string message, warnings;
+    const bool ok =
+        convert(direction, module, a.files[0], a.files[1], a.options, &message, &warnings);
+    fputs(warnings.c_str(), stderr);
+    if (ok) return 0;
+    fprintf(stderr, "%s\n", message.c_str());
+    return EXIT_REFUSED;
+}
+
+} // namespace
+
+int commandLoad(const XbmModule* module, int argc, char** argv) {
+    return run(Direction::Load, module, argc, argv);
+}
+
+int commandSave(const XbmModule* module, int argc, char** argv) {
+    return run(Direction::Save, module, argc, argv);
+}

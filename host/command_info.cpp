@@ -1,0 +1,77 @@
+// info: what the module reports of each file, as lines or as JSON.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "commands.h"
+#include "file_names.h"
+#include "host_session.h"
+#include "result_text.h"
+
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+int32_t query(const XbmModule* module, const char* file, FltFileInfo* info) {
+    memset(info, 0, sizeof *info);
+    std::string name;
+    if (!moduleFileName(file, &name)) return RES_OPEN_FAILED;
+    int32_t position = 0;
+    return hostQueryInfo(module, name.c_str(), info, &position);
+}
+
+} // namespace
+
+int commandInfo(const XbmModule* module, int argc, char** argv) {
+    bool json = false;
+    int first = 0;
+    if (argc > 0 && strcmp(argv[0], "--json") == 0) {
+        json = true;
+        first = 1;
+    }
+    if (argc - first < 1) return usageError("info", "info needs at least one file");
+    int status = 0;
+    if (json) printf("[\n");
+    for (int i = first; i < argc; ++i) {
+        FltFileInfo info;
+        const int32_t res = query(module, argv[i], &info);
+        if (res != RES_OK) status = EXIT_REFUSED;
+        if (json) {
+            const char* separator = i + 1 < argc ? "," : "";
+            if (res == RES_OK) {
+                printf("  {\"name\": %s, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %u, "
+                       "\"imageSize\": %u}%s\n",
+                       jsonString(argv[i]).c_str(), info.width, info.height, info.bitsPerPixel,
+                       info.imageSize, separator);
+            } else {
+                printf("  {\"name\": %s, \"result\": \"%s\", \"code\": %d, \"meaning\": %s}%s\n",
+                       jsonString(argv[i]).c_str(), xbmResultName(res), res,
+                       jsonString(xbmResultMeaning(res)).c_str(), separator);
+            }
+        } else if (res == RES_OK) {
+            printf("%s: %d x %d, %u bit per pixel, image size %u bytes\n", argv[i], info.width,
+                   info.height, info.bitsPerPixel, info.imageSize);
+        } else {
+            printf("%s: refused: %s (%s)\n", argv[i], xbmResultName(res), xbmResultMeaning(res));
+        }
+    }
+    if (json) printf("]\n");
+    return status;
+}

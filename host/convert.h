@@ -1,0 +1,31 @@
+// One conversion through the module, XBM to PBM or PNG (load) or back (save).
+// Each answers true on success; on failure *message holds the line for the
+// user, naming the file and the reason. Existing outputs are replaced only by
+// complete files.
+#pragma once
+
+#include <string>
+
+#include "file_names.h"
+#include "host_session.h"
+#include "png_io.h"
+
+struct ConvertOptions {
+    ImageFormat format = ImageFormat::Unknown; // --format: the side that is not XBM
+    int threshold = PNG_DEFAULT_THRESHOLD;
+    HostSaveOptions save;
+};
+
+// out "-" is standard output.
+bool convertFromXbm(const XbmModule* module, const std::string& in, const std::string& out,
+                    const ConvertOptions& options, std::string* message);
+
+// in "-" is standard input. *warnings gets lines to show even on success.
+bool convertToXbm(const XbmModule* module, const std::string& in, const std::string& out,
+                  const ConvertOptions& options, std::string* message, std::string* warnings);
+
+// The format a load writes to out: --format, else out's extension; "-" is PBM.
+ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& options);
+
+// "FILE: RES_NAME (meaning)"
+std::string refusal(const std::string& file, int32_t code);

@@ -1,0 +1,110 @@
+#include "file_names.h"
+
+#include <string.h>
+
+namespace {
+
+bool isSeparator(char c) {
+#if defined(_WIN32)
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+size_t afterLastSeparator(const std::string& path) {
+    for (size_t i = path.size(); i > 0; --i) {
+        if (isSeparator(path[i - 1])) return i;
+    }
+    return 0;
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// What the module keeps of an identifier: at most this many bytes.
+constexpr size_t MODULE_IDENTIFIER_LIMIT = 222;
+
+} // namespace
+
+ImageFormat formatNamed(const std::string& name) {
+    std::string n;
+    for (char c : name)
+        n += lower(c);
+    if (n == "pbm") return ImageFormat::Pbm;
+    if (n == "png") return ImageFormat::Png;
+    if (n == "xbm") return ImageFormat::Xbm;
+    return ImageFormat::Unknown;
+}
+
+ImageFormat formatOfName(const std::string& path) {
+    const std::string base = baseName(path);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0) return ImageFormat::Unknown;
+    return formatNamed(base.substr(dot + 1));
+}
+
+const char* formatExtension(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Pbm:
+        return ".pbm";
+    case ImageFormat::Png:
+        return ".png";
+    case ImageFormat::Xbm:
+        return ".xbm";
+    default:
+        return "";
+    }
+}
+
+std::string baseName(const std::string& path) {
+    return path.substr(afterLastSeparator(path));
+}
+
+std::string folderOf(const std::string& path) {
+    return path.substr(0, afterLastSeparator(path));
+}
+
+std::string outputNameIn(const std::string& folder, const std::string& input,
+                         const char* extension) {
+    std::string base = baseName(input);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    std::string out = folder;
+    if (!out.empty() && !isSeparator(out.back())) out += '/';
+    return out + base + extension;
+}
+
+bool moduleFileName(const std::string& path, std::string* name) {
+#if !defined(_WIN32)
+    if (path.find('\\') != std::string::npos) return false;
+#endif
+    *name = path;
+    for (char& c : *name) {
+        if (c == '/') c = '\\';
+    }
+    return true;
+}
+
+std::string xbmIdentifierOf(const std::string& path) {
+    std::string id = baseName(path).substr(0, MODULE_IDENTIFIER_LIMIT);
+    // As the module writes them: blanks, full stops, controls and bytes beyond
+    // ASCII become underscores.
+    for (char& c : id) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u > 0x7E || c == '.') c = '_';
+    }
+    return id;
+}
+
+bool isCIdentifier(const std::string& identifier) {
+    if (identifier.empty()) return false;
+    for (size_t i = 0; i < identifier.size(); ++i) {
+        const char c = identifier[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,158 @@
+// PNG through libspng.
+#include <spng.h>
+#include <string.h>
+
+#include <vector>
+
+#include "png_io.h"
+
+namespace {
+
+// Interlaced images are decoded whole; this bounds what they may ask for.
+constexpr size_t MAX_WHOLE_DECODE = size_t(1) << 30;
+
+void thresholdRow(const uint8_t* rgba, int32_t width, int threshold, uint8_t* row) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = rgba + 4 * static_cast<size_t>(x);
+        if (pngLuminanceOverWhite(p[0], p[1], p[2], p[3]) < threshold)
+            row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+    }
+}
+
+bool failed(int res, std::string* error) {
+    *error = spng_strerror(res);
+    return false;
+}
+
+} // namespace
+
+bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (ctx == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    struct Release {
+        spng_ctx* ctx;
+        ~Release() { spng_ctx_free(ctx); }
+    } release{ctx};
+    int res = spng_set_png_file(ctx, in);
+    if (res != 0) return failed(res, error);
+    spng_ihdr ihdr;
+    res = spng_get_ihdr(ctx, &ihdr);
+    if (res != 0) return failed(res, error);
+    if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX) {
+        *error = "the PNG image is too large";
+        return false;
+    }
+    const int32_t width = static_cast<int32_t>(ihdr.width);
+    const int32_t height = static_cast<int32_t>(ihdr.height);
+    const size_t rowLength = static_cast<size_t>(hostRowLength(width));
+    if (rowLength * static_cast<size_t>(height) > MAX_WHOLE_DECODE) {
+        *error = "the PNG image is too large";
+        return false;
+    }
+    image->width = width;
+    image->height = height;
+    image->bits.assign(rowLength * static_cast<size_t>(height), 0);
+    const size_t rgbaRow = 4 * static_cast<size_t>(width);
+
+    if (ihdr.interlace_method != 0) {
+        size_t size = 0;
+        res = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        if (res != 0) return failed(res, error);
+        if (size > MAX_WHOLE_DECODE) {
+            *error = "the interlaced PNG image is too large";
+            return false;
+        }
+        std::vector<uint8_t> rgba(size);
+        res = spng_decode_image(ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        if (res != 0) return failed(res, error);
+        for (int32_t y = 0; y < height; ++y) {
+            thresholdRow(&rgba[rgbaRow * static_cast<size_t>(y)], width, threshold,
+                         &image->bits[rowLength * static_cast<size_t>(y)]);
+        }
+        return true;
+    }
+    // One row at a time: memory stays one RGBA row beside the 1-bit image.
+    res = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8,
+                            SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    if (res != 0) return failed(res, error);
+    std::vector<uint8_t> rgba(rgbaRow);
+    for (;;) {
+        spng_row_info info;
+        res = spng_get_row_info(ctx, &info);
+        if (res != 0) break;
+        res = spng_decode_row(ctx, rgba.data(), rgba.size());
+        if (res != 0 && res != SPNG_EOI) break;
+        if (info.row_num < ihdr.height) {
+            thresholdRow(rgba.data(), width, threshold,
+                         &image->bits[rowLength * static_cast<size_t>(info.row_num)]);
+        }
+        if (res == SPNG_EOI) break;
+    }
+    if (res != SPNG_EOI) return failed(res, error);
+    return true;
+}
+
+struct PngWriter {
+    spng_ctx* ctx;
+    int32_t width;
+    std::vector<uint8_t> row; // the PNG's own packing: 1 is white
+};
+
+PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string* error) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (ctx == nullptr) {
+        *error = "out of memory";
+        return nullptr;
+    }
+    spng_ihdr ihdr;
+    memset(&ihdr, 0, sizeof ihdr);
+    ihdr.width = static_cast<uint32_t>(width);
+    ihdr.height = static_cast<uint32_t>(height);
+    ihdr.bit_depth = 1;
+    ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+    int res = spng_set_png_file(ctx, out);
+    if (res == 0) res = spng_set_ihdr(ctx, &ihdr);
+    if (res == 0) {
+        res = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
+                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    }
+    if (res != 0) {
+        *error = spng_strerror(res);
+        spng_ctx_free(ctx);
+        return nullptr;
+    }
+    PngWriter* writer = new PngWriter;
+    writer->ctx = ctx;
+    writer->width = width;
+    writer->row.assign(static_cast<size_t>(hostRowLength(width)), 0);
+    return writer;
+}
+
+bool pngWriterRow(PngWriter* writer, const uint8_t* row, std::string* error) {
+    for (size_t i = 0; i < writer->row.size(); ++i)
+        writer->row[i] = static_cast<uint8_t>(~row[i]);
+    const int res = spng_encode_row(writer->ctx, writer->row.data(), writer->row.size());
+    // The last row answers SPNG_EOI: the image is complete.
+    if (res != 0 && res != SPNG_EOI) return failed(res, error);
+    return true;
+}
+
+bool pngWriterFinish(PngWriter* writer, std::string* error) {
+    int res = 0;
+    spng_row_info info;
+    // Rows still owed mean the image was cut short.
+    if (spng_get_row_info(writer->ctx, &info) == 0) res = SPNG_EOVERFLOW;
+    spng_ctx_free(writer->ctx);
+    delete writer;
+    if (res != 0) return failed(res, error);
+    return true;
+}
+
+void pngWriterAbandon(PngWriter* writer) {
+    if (writer == nullptr) return;
+    spng_ctx_free(writer->ctx);
+    delete writer;
+}

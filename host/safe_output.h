@@ -1,0 +1,32 @@
+// Output that replaces the user's file only when complete: written beside the
+// target under a temporary name and renamed over it on success, removed on
+// every failure, so a failed command leaves an existing file as it was.
+#pragma once
+
+#include <stdio.h>
+
+#include <string>
+
+struct SafeOutput {
+    std::string target;
+    std::string temporary; // the file being written
+    std::string folder;    // a staging folder of our own, removed at the end
+    FILE* file = nullptr;  // for safeOutputOpen; standard output for "-"
+};
+
+// Call once before any threads start (reads the process's file creation mask).
+void safeOutputSetUp();
+
+// A stream that becomes target, or standard output for "-". false: the
+// temporary file cannot be created beside target.
+bool safeOutputOpen(const std::string& target, SafeOutput* out);
+// Closes the stream and moves it over target; false when either fails, and
+// then target is as it was.
+bool safeOutputCommit(SafeOutput* out);
+void safeOutputAbandon(SafeOutput* out);
+
+// For writers that create the file themselves under the target's own base
+// name: a fresh folder beside target, and out->temporary the name to write.
+bool safeStagingBegin(const std::string& target, SafeOutput* out);
+bool safeStagingCommit(SafeOutput* out);
+void safeStagingAbandon(SafeOutput* out);

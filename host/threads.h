@@ -1,0 +1,24 @@
+// Worker threads for batches, on the platform's own threads (the Windows
+// toolchain's C++ runtime has none).
+#pragma once
+
+#include <stdint.h>
+
+// The cores this process may run on (its affinity), at least 1.
+int32_t usableCores();
+
+// Calls job(context, index) once for every index below count, on up to
+// threads threads (the calling one among them); returns when all are done.
+void runOnThreads(int32_t threads, int32_t count, void (*job)(void* context, int32_t index),
+                  void* context);
+
+// A lock around what the workers share.
+struct HostLock {
+    HostLock();
+    ~HostLock();
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+    void lock();
+    void unlock();
+    alignas(8) unsigned char storage[64];
+};

@@ -1,0 +1,108 @@
+#include <stdio.h>
+#include <string.h>
+
+#include "commands.h"
+
+namespace {
+
+const char OVERVIEW[] =
+    "usage: xbmhost [--module PATH] COMMAND ARGS...\n"
+    "       xbmhost --version         this program's version and the module it loads\n"
+    "\n"
+    "  info [--json] FILE...     size of each XBM file, or why the module refuses it\n"
+    "  load FILE.xbm OUT         decode to PBM (raw P4) or PNG, as OUT's extension says\n"
+    "  load --out-dir DIR FILE.xbm...\n"
+    "                            decode many files into DIR\n"
+    "  save IN OUT.xbm           encode a PBM (P1 or P4) or PNG image as XBM\n"
+    "  save --out-dir DIR IN...  encode many files into DIR\n"
+    "  show FILE.xbm             preview in the terminal with half-block characters\n"
+    "  help [COMMAND]            this text, or one command's usage and options\n"
+    "\n"
+    "An existing output file is replaced only by a complete new one.\n"
+    "The module is libxbmfilter.so (xbmfilter.dll on Windows) beside this program\n"
+    "or in the installed tree's module folder, or the path in --module or in the\n"
+    "XBMFILTER_MODULE environment setting.\n"
+    "Exit status: 0 success, 1 the module or the input refused a file, 2 usage.\n";
+
+const char BATCH[] =
+    "  --out-dir DIR       convert every file given into DIR (made if missing), each\n"
+    "                      named after its input with the new extension\n"
+    "  -j N                N files at a time (default: the cores this process may use)\n"
+    "A batch ends with a summary on standard error: how many files were converted,\n"
+    "and each refused file with the reason; the exit status is 1 if any was refused.\n"
+    "On a terminal a progress line shows while a batch runs longer than a second.\n";
+
+struct CommandUsage {
+    const char* name;
+    const char* text;
+    bool batch;
+};
+
+const CommandUsage COMMANDS[] = {
+    {"info",
+     "usage: xbmhost info [--json] FILE...\n"
+     "\n"
+     "Asks the module whether each file is an XBM image, and how large.\n"
+     "  --json              one JSON object per file, in an array: name, width,\n"
+     "                      height, bitsPerPixel and imageSize, or result, code and\n"
+     "                      meaning when the module refuses it\n",
+     false},
+    {"load",
+     "usage: xbmhost load [OPTIONS] FILE.xbm OUT\n"
+     "       xbmhost load [OPTIONS] --out-dir DIR FILE.xbm...\n"
+     "\n"
+     "Decodes XBM files through the module to PBM (raw P4) or PNG (1-bit, black ink\n"
+     "on white).\n"
+     "  --format pbm|png    the output format; by default OUT's extension (.pbm or\n"
+     "                      .png) says, and a batch writes PBM. OUT '-' is standard\n"
+     "                      output, PBM unless --format says otherwise\n",
+     true},
+    {"save",
+     "usage: xbmhost save [OPTIONS] IN OUT.xbm\n"
+     "       xbmhost save [OPTIONS] --out-dir DIR IN...\n"
+     "\n"
+     "Encodes PBM (P1 or P4) or PNG images as XBM through the module. The names in\n"
+     "the file come from OUT's base name: out/icon.xbm holds icon_xbm_width.\n"
+     "  --format pbm|png    the input format; by default IN's extension, else its\n"
+     "                      first bytes. IN '-' is standard input\n"
+     "  --threshold N       grey and colour PNG pixels darker than N (0-255, default\n"
+     "                      128) are black; transparent pixels are white\n"
+     "  --descending        rows in descending order (source view code 2)\n"
+     "  --invert            inverted values (colour information byte 0)\n",
+     true},
+    {"show",
+     "usage: xbmhost show [--ascii] [--columns N] FILE.xbm\n"
+     "\n"
+     "Previews an XBM file in the terminal with half-block characters.\n"
+     "  --ascii             plain ASCII characters instead\n"
+     "  --columns N         at most N characters a line (default: the terminal's)\n",
+     false},
+    {"help",
+     "usage: xbmhost help [COMMAND]\n"
+     "\n"
+     "Prints the program's usage, or one command's usage and options.\n",
+     false},
+};
+
+} // namespace
+
+bool printUsage(FILE* out, const char* command) {
+    if (command == nullptr) {
+        fputs(OVERVIEW, out);
+        return true;
+    }
+    for (const CommandUsage& c : COMMANDS) {
+        if (strcmp(c.name, command) == 0) {
+            fputs(c.text, out);
+            if (c.batch) fputs(BATCH, out);
+            return true;
+        }
+    }
+    return false;
+}
+
+int usageError(const char* command, const char* problem) {
+    fprintf(stderr, "xbmhost: %s\n\n", problem);
+    printUsage(stderr, command);
+    return EXIT_USAGE;
+}
