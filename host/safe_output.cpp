@@ -121,7 +121,10 @@ bool safeOutputCommit(SafeOutput* out) {
         out->file = nullptr;
         return fflush(stdout) == 0;
     }
-    const bool closed = fclose(out->file) == 0;
+    // Flushed and checked before closing: not every C runtime reports a failed
+    // final write from fclose.
+    const bool flushed = fflush(out->file) == 0 && ferror(out->file) == 0;
+    const bool closed = fclose(out->file) == 0 && flushed;
     out->file = nullptr;
     if (closed) matchMode(out->target, out->temporary);
     if (closed && moveOver(out->temporary, out->target)) return true;

@@ -18,6 +18,9 @@ for f in *.xbm; do
   xbmtopbm "$f" > "$f.netpbm.pbm"
   "$host" load "$f" "$f.host.pbm"
   same "xbmhost load $f = xbmtopbm" "$f.netpbm.pbm" "$f.host.pbm"
+  "$host" load "$f" "$f.host.png"
+  pngtopnm "$f.host.png" > "$f.host.png.pbm"
+  same "xbmhost load $f to PNG = xbmtopbm, through pngtopnm" "$f.netpbm.pbm" "$f.host.png.pbm"
 done
 for f in gen-*.pbm; do
   pbmtoxbm "$f" > "$f.x11.xbm"
@@ -27,8 +30,18 @@ for f in gen-*.pbm; do
     "$host" load "$f.x10.xbm" "$f.x10.pbm"
     same "pbmtoxbm -x10 $f loads back" "$f" "$f.x10.pbm"
   fi
-  "$host" save "$f" "$f.host.xbm"
+  "$host" save "$f" "$f.host.xbm" 2>/dev/null
   xbmtopbm "$f.host.xbm" > "$f.host.netpbm.pbm"
   same "xbmhost save $f decodes with xbmtopbm" "$f" "$f.host.netpbm.pbm"
+  # netpbm's own PNGs: 1-bit, 8-bit grey, colour, interlaced.
+  pnmtopng "$f" > "$f.1bit.png" 2>/dev/null
+  pamdepth 255 "$f" 2>/dev/null | pnmtopng > "$f.grey.png" 2>/dev/null
+  pamdepth 255 "$f" 2>/dev/null | ppmtoppm | pnmtopng > "$f.rgb.png" 2>/dev/null
+  pnmtopng -interlace "$f" > "$f.interlaced.png" 2>/dev/null
+  for kind in 1bit grey rgb interlaced; do
+    "$host" save "$f.$kind.png" "${f%.pbm}_$kind.xbm" 2>/dev/null
+    "$host" load "${f%.pbm}_$kind.xbm" "$f.$kind.pbm"
+    same "pnmtopng $f ($kind) saves as its pixels" "$f" "$f.$kind.pbm"
+  done
 done
 [ "$failures" -eq 0 ] || { echo "$failures cross-checks failed" >&2; exit 1; }

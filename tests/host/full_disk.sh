@@ -1,0 +1,61 @@
+#!/bin/bash
+# A full disk during a conversion leaves the existing output exactly as it
+# was, and no temporary file or folder behind. The disk is a 64 KiB tmpfs,
+# filled up: in a private mount namespace (unshare) for the Linux build, and,
+# for the Windows build under Wine (whose server opens the files, outside any
+# namespace of ours), mounted for the run when running as root.
+# usage: full_disk.sh XBMHOST WORK-DIR [RUNNER...]
+set -euo pipefail
+host="$1"; work="$2"; shift 2
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+if [ -z "${XBM_FULL_DISK_INNER:-}" ]; then
+  rm -rf "$work"; mkdir -p "$work/disk"
+  cp "$root/samples/picture.xbm" "$work/"
+  if [ $# -eq 0 ] && unshare -rm true 2>/dev/null; then
+    exec env XBM_FULL_DISK_INNER=1 unshare -rm bash "$0" "$host" "$work" "$@"
+  elif [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs "$work/disk" 2>/dev/null; then
+    trap 'umount "$work/disk"' EXIT
+    XBM_FULL_DISK_INNER=mounted bash "$0" "$host" "$work" "$@"
+    exit $?
+  else
+    echo "no small disk can be mounted here (needs unshare or root); nothing checked"
+    exit 0
+  fi
+fi
+[ "${XBM_FULL_DISK_INNER}" = mounted ] || mount -t tmpfs -o size=64k tmpfs "$work/disk"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cd "$work"
+"$@" "$host" load picture.xbm picture.pbm
+"$@" "$host" save picture.pbm disk/out.xbm
+"$@" "$host" load disk/out.xbm disk/out.pbm
+before=$(cd disk && sha256sum out.pbm out.xbm)
+# Fills what is left of the disk, again before each case: a failed case frees
+# what its temporary file took.
+fills=0
+fill() {
+  fills=$((fills + 1))
+  dd if=/dev/zero of="disk/filler$fills" bs=4096 2>/dev/null || true
+  dd if=/dev/zero of="disk/filler$fills.tail" bs=1 2>/dev/null || true
+}
+fill
+
+status=0
+out=$("$@" "$host" load picture.xbm disk/out.pbm 2>&1) || status=$?
+[ $status -eq 1 ] || fail "load onto a full disk answered $status: $out"
+echo "load onto a full disk: $out"
+fill
+status=0
+out=$("$@" "$host" save picture.pbm disk/out.xbm 2>&1) || status=$?
+[ $status -eq 1 ] || fail "save onto a full disk answered $status: $out"
+echo "save onto a full disk: $out"
+fill
+status=0
+out=$("$@" "$host" load --format png picture.xbm disk/out.pbm 2>&1) || status=$?
+[ $status -eq 1 ] || fail "PNG load onto a full disk answered $status: $out"
+echo "PNG load onto a full disk: $out"
+
+after=$(cd disk && sha256sum out.pbm out.xbm)
+[ "$before" = "$after" ] || fail "the existing outputs changed"
+left=$(cd disk && ls -A | grep -v '^filler' | tr '\n' ' ')
+[ "$left" = "out.pbm out.xbm " ] || fail "left behind: $left"
+echo "full disk: existing outputs unchanged, nothing left behind"

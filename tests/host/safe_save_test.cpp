@@ -1,0 +1,161 @@
+// Saves through the module that fail part-way leave the file they were to
+// replace as it was: the module writes into a staging folder beside the
+// target, under the target's own base name, which becomes the target only
+// when the save succeeds.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "file_names.h"
+#include "module_loader.h"
+#include "safe_output.h"
+#include "velkor32.h"
+
+namespace {
+
+struct Source {
+    ImageDescription view;
+    std::vector<uint8_t> rowBuffer;
+    uint8_t colourInfo[16];
+    int32_t failAtRow; // the fetch of this row fails
+};
+
+int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t*,
+                         uint8_t** rowBuffer, uint32_t, uint32_t value1, uint32_t,
+                         uint8_t** colourInfo) {
+    Source* s = reinterpret_cast<Source*>(value1);
+    *prepared = &s->view;
+    *rowBuffer = s->rowBuffer.data();
+    *colourInfo = s->colourInfo;
+    return RES_OK;
+}
+
+int32_t XBM_CALL fetch(ImageDescription*, ImageDescription*, uint8_t* rowBuffer, int32_t index,
+                       uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
+    Source* s = reinterpret_cast<Source*>(value1);
+    if (index == s->failAtRow) return RES_BAD_BUFFER;
+    memset(rowBuffer, index & 1 ? 0xAA : 0x55, s->rowBuffer.size() - 1);
+    return RES_OK;
+}
+
+int32_t XBM_CALL release(ImageDescription*, ImageDescription**, uint32_t*, uint8_t**, uint8_t**) {
+    return RES_OK;
+}
+
+// Saves a 64 x 200 image to name; the fetch of row failAtRow fails.
+int32_t save(const XbmModule* module, const std::string& name, int32_t failAtRow) {
+    Source s;
+    memset(&s.view, 0, sizeof s.view);
+    s.view.width = 64;
+    s.view.height = 200;
+    s.rowBuffer.assign(9, 0);
+    memset(s.colourInfo, 0, sizeof s.colourInfo);
+    s.colourInfo[10] = 255;
+    s.failAtRow = failAtRow;
+    ImageDescription original = s.view;
+    FltSaveRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileName = name.c_str();
+    request.imageDescription = &original;
+    request.bitsPerPixel = 1;
+    request.callbackValue1 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&s));
+    request.prepareCallback = prepare;
+    request.releaseCallback = release;
+    request.fetchRowCallback = fetch;
+    return module->save(&request);
+}
+
+std::string readWhole(const std::string& path) {
+    std::string bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) return "(missing)";
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
+    fclose(f);
+    return bytes;
+}
+
+std::string listing(const std::string& folder) {
+    std::string names;
+    FILE* p = popen(("ls -A '" + folder + "'").c_str(), "r");
+    char line[512];
+    while (p != nullptr && fgets(line, sizeof line, p) != nullptr)
+        names += line;
+    if (p != nullptr) pclose(p);
+    return names;
+}
+
+class SafeSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char error[512];
+        ASSERT_TRUE(xbmModuleOpen(XBM_TEST_MODULE, &module, error, sizeof error)) << error;
+        velkorBackslashSeparatesFolders(1);
+        safeOutputSetUp();
+        folder = std::string(XBM_TEST_WORK) + "/" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(0, system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
+        target = folder + "/icon.xbm";
+        FILE* f = fopen(target.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fputs("the file the user had\n", f);
+        fclose(f);
+    }
+    void TearDown() override {
+        velkorBackslashSeparatesFolders(0);
+        xbmModuleClose(&module);
+    }
+    XbmModule module;
+    std::string folder, target;
+};
+
+TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
+    for (int32_t failAt : {0, 1, 150, 199}) {
+        SafeOutput staged;
+        ASSERT_TRUE(safeStagingBegin(target, &staged));
+        std::string name;
+        ASSERT_TRUE(moduleFileName(staged.temporary, &name));
+        EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, failAt)) << "row " << failAt;
+        safeStagingAbandon(&staged);
+        EXPECT_EQ("the file the user had\n", readWhole(target)) << "row " << failAt;
+        EXPECT_EQ("icon.xbm\n", listing(folder)) << "row " << failAt;
+    }
+}
+
+TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
+    SafeOutput staged;
+    ASSERT_TRUE(safeStagingBegin(target, &staged));
+    std::string name;
+    ASSERT_TRUE(moduleFileName(staged.temporary, &name));
+    ASSERT_EQ(RES_OK, save(&module, name, -1));
+    ASSERT_TRUE(safeStagingCommit(&staged));
+    const std::string saved = readWhole(target);
+    EXPECT_EQ(0u, saved.find("#define icon_xbm_width 64 \n#define icon_xbm_height 200 \n"))
+        << saved.substr(0, 80);
+    EXPECT_EQ("icon.xbm\n", listing(folder));
+    struct stat st;
+    ASSERT_EQ(0, stat(target.c_str(), &st));
+    EXPECT_EQ(0644u, st.st_mode & 0777u) << "the mode of the file it replaced";
+}
+
+TEST(FileNames, WhatTheModuleIsHandedAndWhatItNames) {
+    std::string name;
+    EXPECT_TRUE(moduleFileName("out/sub/icon.xbm", &name));
+    EXPECT_EQ("out\\sub\\icon.xbm", name);
+    EXPECT_FALSE(moduleFileName("odd\\name.xbm", &name)) << "a backslash of its own on POSIX";
+    EXPECT_EQ("icon_xbm", xbmIdentifierOf("out/icon.xbm"));
+    EXPECT_EQ("my_logo_v2_xbm", xbmIdentifierOf("a.b/my logo.v2.xbm"));
+    EXPECT_TRUE(isCIdentifier("icon_xbm"));
+    EXPECT_FALSE(isCIdentifier("my-icon_xbm"));
+    EXPECT_FALSE(isCIdentifier("9lives_xbm"));
+    EXPECT_EQ("dir/icon.png", outputNameIn("dir", "a/b/icon.xbm", ".png"));
+    EXPECT_EQ("dir/README.pbm", outputNameIn("dir/", "README", ".pbm"));
+}
+
+} // namespace
