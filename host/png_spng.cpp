@@ -1,4 +1,6 @@
-// PNG through libspng.
+// PNG through libspng, loaded on first use: a process that converts no PNG
+// never loads it (or zlib).
+#include <dlfcn.h>
 #include <spng.h>
 #include <string.h>
 
@@ -7,6 +9,66 @@
 #include "png_io.h"
 
 namespace {
+
+// The library's entry points, resolved once per process.
+struct Spng {
+    bool loaded;
+    const char* problem;
+    decltype(&::spng_ctx_new) ctx_new;
+    decltype(&::spng_ctx_free) ctx_free;
+    decltype(&::spng_set_png_file) set_png_file;
+    decltype(&::spng_get_ihdr) get_ihdr;
+    decltype(&::spng_set_ihdr) set_ihdr;
+    decltype(&::spng_decoded_image_size) decoded_image_size;
+    decltype(&::spng_decode_image) decode_image;
+    decltype(&::spng_get_row_info) get_row_info;
+    decltype(&::spng_decode_row) decode_row;
+    decltype(&::spng_encode_image) encode_image;
+    decltype(&::spng_encode_row) encode_row;
+    decltype(&::spng_strerror) strerror;
+};
+
+template <typename F> bool bind(void* library, const char* name, F* f) {
+    void* p = dlsym(library, name);
+    memcpy(f, &p, sizeof p);
+    return p != nullptr;
+}
+
+Spng loadSpng() {
+    Spng s;
+    memset(&s, 0, sizeof s);
+    void* library = dlopen("libspng.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        s.problem = "PNG support needs libspng (libspng.so.0), which cannot be loaded";
+        return s;
+    }
+    s.loaded = bind(library, "spng_ctx_new", &s.ctx_new) &&
+               bind(library, "spng_ctx_free", &s.ctx_free) &&
+               bind(library, "spng_set_png_file", &s.set_png_file) &&
+               bind(library, "spng_get_ihdr", &s.get_ihdr) &&
+               bind(library, "spng_set_ihdr", &s.set_ihdr) &&
+               bind(library, "spng_decoded_image_size", &s.decoded_image_size) &&
+               bind(library, "spng_decode_image", &s.decode_image) &&
+               bind(library, "spng_get_row_info", &s.get_row_info) &&
+               bind(library, "spng_decode_row", &s.decode_row) &&
+               bind(library, "spng_encode_image", &s.encode_image) &&
+               bind(library, "spng_encode_row", &s.encode_row) &&
+               bind(library, "spng_strerror", &s.strerror);
+    if (!s.loaded) s.problem = "libspng.so.0 lacks the functions this program needs";
+    return s;
+}
+
+// Thread-safe: the first caller loads, the others wait for it.
+const Spng& spng() {
+    static const Spng library = loadSpng();
+    return library;
+}
+
+bool unavailable(std::string* error) {
+    if (spng().loaded) return false;
+    *error = spng().problem;
+    return true;
+}
 
 // Interlaced images are decoded whole; this bounds what they may ask for.
 constexpr size_t MAX_WHOLE_DECODE = size_t(1) << 30;
@@ -20,26 +82,28 @@ void thresholdRow(const uint8_t* rgba, int32_t width, int threshold, uint8_t* ro
 }
 
 bool failed(int res, std::string* error) {
-    *error = spng_strerror(res);
+    *error = spng().strerror(res);
     return false;
 }
 
 } // namespace
 
 bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
-    spng_ctx* ctx = spng_ctx_new(0);
+    if (unavailable(error)) return false;
+    const Spng& lib = spng();
+    spng_ctx* ctx = lib.ctx_new(0);
     if (ctx == nullptr) {
         *error = "out of memory";
         return false;
     }
     struct Release {
         spng_ctx* ctx;
-        ~Release() { spng_ctx_free(ctx); }
+        ~Release() { spng().ctx_free(ctx); }
     } release{ctx};
-    int res = spng_set_png_file(ctx, in);
+    int res = lib.set_png_file(ctx, in);
     if (res != 0) return failed(res, error);
     spng_ihdr ihdr;
-    res = spng_get_ihdr(ctx, &ihdr);
+    res = lib.get_ihdr(ctx, &ihdr);
     if (res != 0) return failed(res, error);
     if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX) {
         *error = "the PNG image is too large";
@@ -59,14 +123,14 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
 
     if (ihdr.interlace_method != 0) {
         size_t size = 0;
-        res = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        res = lib.decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
         if (res != 0) return failed(res, error);
         if (size > MAX_WHOLE_DECODE) {
             *error = "the interlaced PNG image is too large";
             return false;
         }
         std::vector<uint8_t> rgba(size);
-        res = spng_decode_image(ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        res = lib.decode_image(ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
         if (res != 0) return failed(res, error);
         for (int32_t y = 0; y < height; ++y) {
             thresholdRow(&rgba[rgbaRow * static_cast<size_t>(y)], width, threshold,
@@ -75,15 +139,15 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
         return true;
     }
     // One row at a time: memory stays one RGBA row beside the 1-bit image.
-    res = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8,
-                            SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    res = lib.decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8,
+                           SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
     if (res != 0) return failed(res, error);
     std::vector<uint8_t> rgba(rgbaRow);
     for (;;) {
         spng_row_info info;
-        res = spng_get_row_info(ctx, &info);
+        res = lib.get_row_info(ctx, &info);
         if (res != 0) break;
-        res = spng_decode_row(ctx, rgba.data(), rgba.size());
+        res = lib.decode_row(ctx, rgba.data(), rgba.size());
         if (res != 0 && res != SPNG_EOI) break;
         if (info.row_num < ihdr.height) {
             thresholdRow(rgba.data(), width, threshold,
@@ -102,7 +166,9 @@ struct PngWriter {
 };
 
 PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string* error) {
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (unavailable(error)) return nullptr;
+    const Spng& lib = spng();
+    spng_ctx* ctx = lib.ctx_new(SPNG_CTX_ENCODER);
     if (ctx == nullptr) {
         *error = "out of memory";
         return nullptr;
@@ -113,15 +179,15 @@ PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string*
     ihdr.height = static_cast<uint32_t>(height);
     ihdr.bit_depth = 1;
     ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-    int res = spng_set_png_file(ctx, out);
-    if (res == 0) res = spng_set_ihdr(ctx, &ihdr);
+    int res = lib.set_png_file(ctx, out);
+    if (res == 0) res = lib.set_ihdr(ctx, &ihdr);
     if (res == 0) {
-        res = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
-                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        res = lib.encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
+                               SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     }
     if (res != 0) {
-        *error = spng_strerror(res);
-        spng_ctx_free(ctx);
+        *error = lib.strerror(res);
+        lib.ctx_free(ctx);
         return nullptr;
     }
     PngWriter* writer = new PngWriter;
@@ -134,7 +200,7 @@ PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string*
 bool pngWriterRow(PngWriter* writer, const uint8_t* row, std::string* error) {
     for (size_t i = 0; i < writer->row.size(); ++i)
         writer->row[i] = static_cast<uint8_t>(~row[i]);
-    const int res = spng_encode_row(writer->ctx, writer->row.data(), writer->row.size());
+    const int res = spng().encode_row(writer->ctx, writer->row.data(), writer->row.size());
     // The last row answers SPNG_EOI: the image is complete.
     if (res != 0 && res != SPNG_EOI) return failed(res, error);
     return true;
@@ -144,8 +210,8 @@ bool pngWriterFinish(PngWriter* writer, std::string* error) {
     int res = 0;
     spng_row_info info;
     // Rows still owed mean the image was cut short.
-    if (spng_get_row_info(writer->ctx, &info) == 0) res = SPNG_EOVERFLOW;
-    spng_ctx_free(writer->ctx);
+    if (spng().get_row_info(writer->ctx, &info) == 0) res = SPNG_EOVERFLOW;
+    spng().ctx_free(writer->ctx);
     delete writer;
     if (res != 0) return failed(res, error);
     return true;
@@ -153,6 +219,6 @@ bool pngWriterFinish(PngWriter* writer, std::string* error) {
 
 void pngWriterAbandon(PngWriter* writer) {
     if (writer == nullptr) return;
-    spng_ctx_free(writer->ctx);
+    spng().ctx_free(writer->ctx);
     delete writer;
 }

@@ -21,10 +21,6 @@
 
 namespace {
 
-#if !defined(_WIN32)
-mode_t g_creationMask = 022;
-#endif
-
 std::atomic<unsigned> g_sequence{0};
 
 // A name beside target that no one else uses: folder/.BASE.xbmhost-PID-N.
@@ -40,14 +36,12 @@ std::string candidateBeside(const std::string& target, const char* what) {
     return folder + "." + baseName(target) + suffix;
 }
 
-// New files get what the process would give them, or the mode of the file
-// they replace.
+// A new file keeps the mode the process gives new files; one that replaces a
+// file takes that file's mode.
 void matchMode(const std::string& target, const std::string& replacement) {
 #if !defined(_WIN32)
     struct stat existing;
-    const mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                             : (0666 & ~g_creationMask);
-    chmod(replacement.c_str(), mode);
+    if (stat(target.c_str(), &existing) == 0) chmod(replacement.c_str(), existing.st_mode & 07777);
 #else
     (void)target;
     (void)replacement;
@@ -62,6 +56,34 @@ void removeFolder(const std::string& folder) {
 #endif
 }
 
+// Creates name only if nothing is there yet; -1 when it cannot (errno says why).
+int createExclusive(const std::string& name) {
+#if defined(_WIN32)
+    return _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    return open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+#endif
+}
+
+FILE* streamOf(int fd) {
+#if defined(_WIN32)
+    FILE* f = _fdopen(fd, "wb");
+    if (f == nullptr) _close(fd);
+#else
+    FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) close(fd);
+#endif
+    return f;
+}
+
+void closeDescriptor(int fd) {
+#if defined(_WIN32)
+    _close(fd);
+#else
+    close(fd);
+#endif
+}
+
 bool moveOver(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -72,40 +94,34 @@ bool moveOver(const std::string& from, const std::string& to) {
 
 } // namespace
 
-void safeOutputSetUp() {
-#if !defined(_WIN32)
-    g_creationMask = umask(022);
-    umask(g_creationMask);
-#endif
-}
-
 bool safeOutputOpen(const std::string& target, SafeOutput* out) {
     out->target = target;
     out->temporary.clear();
     out->folder.clear();
+    out->direct = false;
     if (target == "-") {
         out->file = stdout;
         return true;
     }
+    int fd = createExclusive(target);
+    if (fd >= 0) {
+        out->file = streamOf(fd);
+        if (out->file == nullptr) {
+            remove(target.c_str());
+            return false;
+        }
+        out->direct = true;
+        return true;
+    }
+    if (errno != EEXIST) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = candidateBeside(target, "new");
-#if defined(_WIN32)
-        const int fd =
-            _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        const int fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-#endif
+        fd = createExclusive(name);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
         }
-#if defined(_WIN32)
-        out->file = _fdopen(fd, "wb");
-        if (out->file == nullptr) _close(fd);
-#else
-        out->file = fdopen(fd, "wb");
-        if (out->file == nullptr) close(fd);
-#endif
+        out->file = streamOf(fd);
         if (out->file == nullptr) {
             remove(name.c_str());
             return false;
@@ -126,6 +142,10 @@ bool safeOutputCommit(SafeOutput* out) {
     const bool flushed = fflush(out->file) == 0 && ferror(out->file) == 0;
     const bool closed = fclose(out->file) == 0 && flushed;
     out->file = nullptr;
+    if (out->direct) {
+        if (!closed) remove(out->target.c_str());
+        return closed;
+    }
     if (closed) matchMode(out->target, out->temporary);
     if (closed && moveOver(out->temporary, out->target)) return true;
     remove(out->temporary.c_str());
@@ -138,7 +158,7 @@ void safeOutputAbandon(SafeOutput* out) {
         fflush(stdout);
     } else {
         fclose(out->file);
-        remove(out->temporary.c_str());
+        remove(out->direct ? out->target.c_str() : out->temporary.c_str());
     }
     out->file = nullptr;
 }
@@ -146,6 +166,17 @@ void safeOutputAbandon(SafeOutput* out) {
 bool safeStagingBegin(const std::string& target, SafeOutput* out) {
     out->target = target;
     out->file = nullptr;
+    out->folder.clear();
+    // A new target is claimed at once and written in place.
+    const int fd = createExclusive(target);
+    if (fd >= 0) {
+        closeDescriptor(fd);
+        out->direct = true;
+        out->temporary = target;
+        return true;
+    }
+    out->direct = false;
+    if (errno != EEXIST) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string folder = candidateBeside(target, "dir");
 #if defined(_WIN32)
@@ -165,6 +196,7 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out) {
 }
 
 bool safeStagingCommit(SafeOutput* out) {
+    if (out->direct) return true;
     matchMode(out->target, out->temporary);
     const bool moved = moveOver(out->temporary, out->target);
     if (!moved) remove(out->temporary.c_str());
@@ -174,5 +206,6 @@ bool safeStagingCommit(SafeOutput* out) {
 
 void safeStagingAbandon(SafeOutput* out) {
     remove(out->temporary.c_str());
+    if (out->direct) return;
     removeFolder(out->folder);
 }

@@ -1,6 +1,8 @@
 // Output that replaces the user's file only when complete: written beside the
 // target under a temporary name and renamed over it on success, removed on
-// every failure, so a failed command leaves an existing file as it was.
+// every failure, so a failed command leaves an existing file as it was. A
+// target that does not exist yet is created at once (exclusively) and written
+// in place, and removed again if the command fails.
 #pragma once
 
 #include <stdio.h>
@@ -12,10 +14,8 @@ struct SafeOutput {
     std::string temporary; // the file being written
     std::string folder;    // a staging folder of our own, removed at the end
     FILE* file = nullptr;  // for safeOutputOpen; standard output for "-"
+    bool direct = false;   // the target is new: written in place
 };
-
-// Call once before any threads start (reads the process's file creation mask).
-void safeOutputSetUp();
 
 // A stream that becomes target, or standard output for "-". false: the
 // temporary file cannot be created beside target.

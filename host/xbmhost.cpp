@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
     // backslash; the host hands it names with backslashes between folders.
     velkorBackslashSeparatesFolders(1);
 #endif
-    safeOutputSetUp();
     int i = 1;
     std::string modulePath;
     if (const char* setting = getenv("XBMFILTER_MODULE")) modulePath = setting;

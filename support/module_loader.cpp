@@ -77,11 +77,12 @@ bool xbmModuleBesideProgram(char* path, size_t capacity) {
 }
 
 bool xbmModuleNearProgram(const char* relativeFolder, char* path, size_t capacity) {
-    if (!xbmModuleBesideProgram(path, capacity)) return false;
-    if (fileExists(path) || relativeFolder == nullptr || relativeFolder[0] == '\0') return true;
     char folder[4096];
-    char installed[4096];
     if (!programFolder(folder, sizeof folder)) return false;
+    const int beside = snprintf(path, capacity, "%s%s", folder, xbmModuleDefaultPath());
+    if (beside <= 0 || static_cast<size_t>(beside) >= capacity) return false;
+    if (fileExists(path) || relativeFolder == nullptr || relativeFolder[0] == '\0') return true;
+    char installed[4096];
     const int written = snprintf(installed, sizeof installed, "%s%s/%s", folder, relativeFolder,
                                  xbmModuleDefaultPath());
     if (written <= 0 || static_cast<size_t>(written) >= sizeof installed) return true;

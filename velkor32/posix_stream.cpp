@@ -7,8 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <atomic>
-#include <mutex>
 
 namespace {
 
@@ -28,13 +29,19 @@ struct Stream {
     Mode mode;
     int64_t bufferStart; // file offset of buffer[0]
     int32_t bufferLength;
-    int64_t reservedTo; // space reserved up to this offset
-    bool reserved;      // some space was reserved
+    bool bufferHasEnd;       // the fill stopped at the end of the file
+    uint32_t fillGeneration; // g_writes when the buffer was filled
+    int64_t reservedTo;      // space reserved up to this offset
+    bool reserved;           // some space was reserved
     uint8_t buffer[BUFFER_SIZE];
 };
 
 std::atomic<Stream*> g_streams[MAX_HANDLES];
-std::mutex g_openClose;
+// Counts writes through any handle: a buffer that holds the end of its file
+// serves reads past its end only while nothing was written since the fill.
+std::atomic<uint32_t> g_writes{0};
+// A plain POSIX lock: the stand-in needs nothing of the C++ runtime.
+pthread_mutex_t g_openClose = PTHREAD_MUTEX_INITIALIZER;
 
 Stream* find(int32_t handle) {
     if (handle < 0 || handle >= MAX_HANDLES) return nullptr;
@@ -112,12 +119,15 @@ int32_t streamOpen(const char* name, int flags, mode_t permissions) {
     s->mode = Mode::Empty;
     s->bufferStart = 0;
     s->bufferLength = 0;
+    s->bufferHasEnd = false;
+    s->fillGeneration = 0;
     // Reserving over blocks the file already has changes nothing, so the
     // reservation may start at 0 without asking for the size.
     s->reservedTo = 0;
     s->reserved = false;
-    std::lock_guard<std::mutex> lock(g_openClose);
+    pthread_mutex_lock(&g_openClose);
     g_streams[fd].store(s, std::memory_order_release);
+    pthread_mutex_unlock(&g_openClose);
     return fd;
 }
 
@@ -131,10 +141,9 @@ int32_t streamClose(int32_t handle) {
         while (ftruncate(s->fd, st.st_size) != 0 && errno == EINTR) {
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(g_openClose);
-        g_streams[handle].store(nullptr, std::memory_order_release);
-    }
+    pthread_mutex_lock(&g_openClose);
+    g_streams[handle].store(nullptr, std::memory_order_release);
+    pthread_mutex_unlock(&g_openClose);
     const int closed = close(s->fd);
     free(s);
     return flushed && closed == 0 ? 0 : -1;
@@ -145,17 +154,25 @@ int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
     if (s == nullptr || count < 0) return -1;
     if (s->mode == Mode::Writing && !flush(s)) return -1;
     if (count == 0) return 0;
-    if (s->mode == Mode::Reading && s->position >= s->bufferStart &&
-        s->position + count <= s->bufferStart + s->bufferLength) {
-        memcpy(buffer, s->buffer + (s->position - s->bufferStart), static_cast<size_t>(count));
-        s->position += count;
-        return count;
+    if (s->mode == Mode::Reading && s->position >= s->bufferStart) {
+        const int64_t end = s->bufferStart + s->bufferLength;
+        const bool inside = s->position + count <= end;
+        // Near the end of a file the buffer already holds all there is.
+        const bool tail = s->bufferHasEnd && s->position <= end &&
+                          s->fillGeneration == g_writes.load(std::memory_order_acquire);
+        if (inside || tail) {
+            const int32_t n = inside ? count : static_cast<int32_t>(end - s->position);
+            memcpy(buffer, s->buffer + (s->position - s->bufferStart), static_cast<size_t>(n));
+            s->position += n;
+            return n;
+        }
     }
     if (count >= BUFFER_SIZE) {
         s->mode = Mode::Empty;
         return readDirect(s, buffer, count);
     }
     // Refill from the position; a short fill means the file ends there.
+    const uint32_t generation = g_writes.load(std::memory_order_acquire);
     ssize_t got;
     do {
         got = pread(s->fd, s->buffer, BUFFER_SIZE, static_cast<off_t>(s->position));
@@ -167,6 +184,8 @@ int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
     s->mode = Mode::Reading;
     s->bufferStart = s->position;
     s->bufferLength = static_cast<int32_t>(got);
+    s->bufferHasEnd = got < BUFFER_SIZE;
+    s->fillGeneration = generation;
     const int32_t n = count < s->bufferLength ? count : s->bufferLength;
     memcpy(buffer, s->buffer, static_cast<size_t>(n));
     s->position += n;
@@ -198,6 +217,7 @@ int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin) {
 int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
     Stream* s = find(handle);
     if (s == nullptr || count < 0) return -1;
+    g_writes.fetch_add(1, std::memory_order_acq_rel);
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     if (s->mode == Mode::Reading) s->mode = Mode::Empty;
     if (s->position + count > INT32_MAX) return -1;

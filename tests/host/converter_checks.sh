@@ -129,6 +129,12 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   run load picture.xbm keep/out.pbm
   sum keep/out.pbm
   listing keep
+  mkdir fresh
+  run load broken.xbm fresh/new.pbm
+  run load broken.xbm fresh/new.png
+  run save truncated.pbm fresh/new.xbm
+  run save pngs/truncated.png fresh/new.xbm
+  listing fresh
 
   echo "--- help"
   run help load

@@ -54,6 +54,12 @@ out=$("$@" "$host" load --format png picture.xbm disk/out.pbm 2>&1) || status=$?
 [ $status -eq 1 ] || fail "PNG load onto a full disk answered $status: $out"
 echo "PNG load onto a full disk: $out"
 
+fill
+status=0
+out=$("$@" "$host" save picture.pbm disk/new.xbm 2>&1) || status=$?
+[ $status -eq 1 ] || fail "save of a new file onto a full disk answered $status: $out"
+echo "save of a new file onto a full disk: $out"
+
 after=$(cd disk && sha256sum out.pbm out.xbm)
 [ "$before" = "$after" ] || fail "the existing outputs changed"
 left=$(cd disk && ls -A | grep -v '^filler' | tr '\n' ' ')

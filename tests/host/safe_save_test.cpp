@@ -97,7 +97,6 @@ class SafeSave : public ::testing::Test {
         char error[512];
         ASSERT_TRUE(xbmModuleOpen(XBM_TEST_MODULE, &module, error, sizeof error)) << error;
         velkorBackslashSeparatesFolders(1);
-        safeOutputSetUp();
         folder = std::string(XBM_TEST_WORK) + "/" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(0, system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
@@ -126,6 +125,17 @@ TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
         EXPECT_EQ("the file the user had\n", readWhole(target)) << "row " << failAt;
         EXPECT_EQ("icon.xbm\n", listing(folder)) << "row " << failAt;
     }
+}
+
+TEST_F(SafeSave, FailingFetchOfANewFileLeavesNothing) {
+    const std::string fresh = folder + "/new.xbm";
+    SafeOutput staged;
+    ASSERT_TRUE(safeStagingBegin(fresh, &staged));
+    std::string name;
+    ASSERT_TRUE(moduleFileName(staged.temporary, &name));
+    EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, 100));
+    safeStagingAbandon(&staged);
+    EXPECT_EQ("icon.xbm\n", listing(folder));
 }
 
 TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
