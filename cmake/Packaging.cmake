@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_NAME xbmfilter)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1, libstdc++6, libspng0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libspng0")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "The 32-bit xbmfilter module (libxbmfilter.so), its header, a CMake package and a pkg-config file, with the example host xbmhost and its stand-in host kernel.")
 

@@ -28,8 +28,10 @@ prefix="$work/moved"
 if grep -rlaF -e "$build" -e "$root" -e "$work/staged" "$prefix"; then
   fail "the files above name the build, source or install folder"
 fi
-runpath=$(readelf -d "$prefix/libexec/xbmfilter/xbmhost" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[ "$runpath" = '$ORIGIN' ] || fail "xbmhost run path is '$runpath', not \$ORIGIN"
+# The stand-in kernel is named beside the program, with no run path to search.
+dynamic=$(readelf -d "$prefix/libexec/xbmfilter/xbmhost")
+if grep -qE '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then fail "xbmhost has a run path"; fi
+grep -qF '[$ORIGIN/libvelkor32.so]' <<<"$dynamic" || fail "xbmhost does not name \$ORIGIN/libvelkor32.so"
 for f in lib/libxbmfilter.so libexec/xbmfilter/xbmhost libexec/xbmfilter/libvelkor32.so; do
   file -b "$prefix/$f" | grep -q ", stripped" || fail "$f is not stripped"
 done

@@ -1,0 +1,201 @@
+// The ceiling: the fastest decoder and encoder for these files that this
+// project knows how to write, with the whole file in memory and no kernel
+// between it and the disk. The benchmarks report every figure also as a
+// fraction of it, so the distance to the limit stays in view.
+//   ceiling decode IN.xbm OUT.pbm     8-bit or 16-bit arrays, any value style
+//   ceiling encode IN.pbm OUT.xbm     the module's own text layout
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool readAll(const char* path, std::vector<uint8_t>* bytes) {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return false;
+    fseek(f, 0, SEEK_END);
+    const long size = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    bytes->resize(static_cast<size_t>(size) + 8, 0); // zero padding ends every scan
+    const bool ok = fread(bytes->data(), 1, static_cast<size_t>(size), f) ==
+                    static_cast<size_t>(size);
+    bytes->resize(static_cast<size_t>(size));
+    fclose(f);
+    return ok;
+}
+
+bool writeAll(const char* path, const uint8_t* p, size_t n) {
+    FILE* f = fopen(path, "wb");
+    if (f == nullptr) return false;
+    const bool ok = fwrite(p, 1, n, f) == n;
+    return fclose(f) == 0 && ok;
+}
+
+struct Tables {
+    uint8_t hex[256];     // 0-15, or 0xFF for no hex digit
+    uint8_t reverse[256]; // bit order of a byte reversed
+    Tables() {
+        memset(hex, 0xFF, sizeof hex);
+        for (int c = 0; c < 10; ++c)
+            hex['0' + c] = static_cast<uint8_t>(c);
+        for (int c = 0; c < 6; ++c)
+            hex['a' + c] = hex['A' + c] = static_cast<uint8_t>(10 + c);
+        for (int v = 0; v < 256; ++v) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((v >> b) & 1) << (7 - b);
+            reverse[v] = static_cast<uint8_t>(r);
+        }
+    }
+};
+const Tables T;
+
+long defineValue(const char* text, const char* suffix) {
+    const char* p = strstr(text, suffix);
+    return p != nullptr ? strtol(p + strlen(suffix), nullptr, 0) : -1;
+}
+
+// The whole file mapped, with a zero byte past its end (a private page copy
+// when the size fills its last page).
+const char* mapWhole(const char* path, size_t* size) {
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    *size = static_cast<size_t>(st.st_size);
+    void* p = mmap(nullptr, *size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return nullptr;
+    if (*size % 4096 == 0) {
+        // The byte past the end lies on an unmapped page: map one there.
+        void* extra = mmap(static_cast<char*>(p) + *size, 4096, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (extra == MAP_FAILED) return nullptr;
+    }
+    static_cast<char*>(p)[*size] = 0;
+    return static_cast<const char*>(p);
+}
+
+int decode(const char* in, const char* out) {
+    size_t size = 0;
+    const char* s = mapWhole(in, &size);
+    if (s == nullptr) return 1;
+    const long width = defineValue(s, "_width");
+    const long height = defineValue(s, "_height");
+    const char* brace = strchr(s, '{');
+    if (width <= 0 || height <= 0 || brace == nullptr) return 1;
+    const std::string declaration(s, brace);
+    const bool wide = declaration.find("short") != std::string::npos;
+    const size_t rowBytes = static_cast<size_t>(width + 7) / 8;
+    const size_t itemsPerRow = wide ? (rowBytes + 1) / 2 : rowBytes;
+    const size_t items = itemsPerRow * static_cast<size_t>(height);
+
+    char header[64];
+    const int h = snprintf(header, sizeof header, "P4\n%ld %ld\n", width, height);
+    std::vector<uint8_t> pbm(static_cast<size_t>(h) + rowBytes * static_cast<size_t>(height) + 2);
+    memcpy(pbm.data(), header, static_cast<size_t>(h));
+    uint8_t* o = pbm.data() + h;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(brace + 1);
+    size_t inRow = 0;
+    for (size_t n = 0; n < items; ++n) {
+        // To the next value: hex items are taken whole, others by strtoul.
+        while (*p != 0 && (*p < '0' || *p > '9'))
+            ++p;
+        if (*p == 0) return 1;
+        uint32_t v;
+        if (p[0] == '0' && p[1] == 'x' && T.hex[p[2]] < 16 && T.hex[p[3]] < 16 &&
+            T.hex[p[4]] == 0xFF) {
+            v = static_cast<uint32_t>(T.hex[p[2]] << 4 | T.hex[p[3]]);
+            p += 4;
+        } else if (p[0] == '0' && (p[1] | 0x20) == 'x') {
+            p += 2;
+            v = 0;
+            uint8_t d;
+            while ((d = T.hex[*p]) != 0xFF) {
+                v = v << 4 | d;
+                ++p;
+            }
+        } else {
+            char* end;
+            v = static_cast<uint32_t>(strtoul(reinterpret_cast<const char*>(p), &end, 0));
+            p = reinterpret_cast<const uint8_t*>(end);
+        }
+        if (wide) {
+            *o++ = T.reverse[v & 0xFF];
+            if (2 * inRow + 1 < rowBytes) *o++ = T.reverse[(v >> 8) & 0xFF];
+        } else {
+            *o++ = T.reverse[v & 0xFF];
+        }
+        if (++inRow == itemsPerRow) inRow = 0;
+    }
+    return writeAll(out, pbm.data(), static_cast<size_t>(o - pbm.data())) ? 0 : 1;
+}
+
+int encode(const char* in, const char* out) {
+    std::vector<uint8_t> pbm;
+    if (!readAll(in, &pbm)) return 1;
+    long width = 0, height = 0;
+    int used = 0;
+    pbm.push_back(0);
+    if (sscanf(reinterpret_cast<const char*>(pbm.data()), "P4 %ld %ld%n", &width, &height,
+               &used) != 2 ||
+        width <= 0 || height <= 0)
+        return 1;
+    const uint8_t* rows = pbm.data() + used + 1;
+    const size_t count = static_cast<size_t>(width + 7) / 8 * static_cast<size_t>(height);
+    // Items as the module writes them: "0xhh" joined by ", ", 12 to a line.
+    char items[256][4];
+    static const char DIGITS[] = "0123456789abcdef";
+    for (int v = 0; v < 256; ++v) {
+        const uint8_t r = T.reverse[v];
+        items[v][0] = '0';
+        items[v][1] = 'x';
+        items[v][2] = DIGITS[r >> 4];
+        items[v][3] = DIGITS[r & 15];
+    }
+    std::string text = "#define ceiling_width " + std::to_string(width) +
+                       " \n#define ceiling_height " + std::to_string(height) +
+                       " \nstatic unsigned char ceiling_bits[] = { \n";
+    const size_t start = text.size();
+    text.resize(start + count * 7 + 16);
+    char* o = &text[start];
+    for (size_t i = 0; i < count; ++i) {
+        if (i % 12 == 0) {
+            memcpy(o, "   ", 3);
+            o += 3;
+        }
+        memcpy(o, items[rows[i]], 4);
+        o += 4;
+        if (i + 1 < count) {
+            if (i % 12 == 11) {
+                memcpy(o, ", \n", 3);
+                o += 3;
+            } else {
+                memcpy(o, ", ", 2);
+                o += 2;
+            }
+        }
+    }
+    memcpy(o, " };\n", 4);
+    o += 4;
+    text.resize(static_cast<size_t>(o - text.data()));
+    return writeAll(out, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "decode") == 0) return decode(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "encode") == 0) return encode(argv[2], argv[3]);
+    fprintf(stderr, "usage: ceiling decode IN.xbm OUT.pbm | ceiling encode IN.pbm OUT.xbm\n");
+    return 2;
+}
