@@ -2,10 +2,12 @@
 """Runs xbmhost beside netpbm (xbmtopbm / pbmtoxbm), Pillow and ImageMagick on
 the same files, in the same run, interleaved, and prints medians and ratios.
 
-usage: compare.py XBMHOST [ROUNDS]
+usage: compare.py XBMHOST [ROUNDS] [CEILING]
 
 Whole processes are timed (wall clock) and their peak resident memory taken
-from wait4. Ratios are the fastest peer's median time over xbmhost's."""
+from wait4. Ratios are the fastest peer's median time over xbmhost's. With
+CEILING (bench's ceiling program: the whole file in memory, no kernel), every
+case also shows xbmhost's speed as a fraction of it."""
 import os
 import random
 import shutil
@@ -101,7 +103,7 @@ def measure(tools, rounds):
     return {n: (statistics.median(v), rss[n]) for n, v in times.items() if v and n not in failed}
 
 
-def report(title, results, size_for, ours="xbmhost"):
+def report(title, results, size_for, ours="xbmhost", ceiling="ceiling"):
     print(f"\n{title}")
     print(f"  {'tool':<12} {'median s':>9} {'MB/s':>8} {'peak RSS':>10} {'vs xbmhost':>11}")
     base = results.get(ours, (None, 0))[0]
@@ -109,9 +111,11 @@ def report(title, results, size_for, ours="xbmhost"):
         mb = size_for(name) / t / 1e6
         ratio = f"{t / base:.1f}x" if base else "-"
         print(f"  {name:<12} {t:9.3f} {mb:8.0f} {rss / 1024:8.1f}MB {ratio:>11}")
-    peers = [t for n, (t, _) in results.items() if n != ours]
+    peers = [t for n, (t, _) in results.items() if n not in (ours, ceiling)]
     if base and peers:
         print(f"  xbmhost is {min(peers) / base:.1f}x the fastest peer")
+    if base and ceiling in results:
+        print(f"  xbmhost runs at {results[ceiling][0] / base:.2f} of the ceiling's speed")
     missing = [n for n in ("xbmtopbm", "pbmtoxbm", "Pillow", "ImageMagick") if n in failed_names(results)]
     if missing:
         print(f"  failed on this file: {', '.join(missing)}")
@@ -128,9 +132,38 @@ def cpu_share():
     return f"{len(os.sched_getaffinity(0))} CPUs"
 
 
+def icons(host, rounds):
+    """One 16 x 16 icon per process, and 1,000 icons in one batch against 1,000
+    processes of the peer."""
+    rng = random.Random(16)
+    rows = rng.randbytes(2 * 16)
+    with open("icon.xbm", "w") as f:
+        f.write(x11_text(16, 16, rows))
+    write_pbm("icon.pbm", 16, 16, rng)
+    for name, tools in [
+            ("load, one icon per process (output file replaced)",
+             {"xbmhost": ([host, "load", "icon.xbm", "icon-out.pbm"], None),
+              "xbmtopbm": (["xbmtopbm", "icon.xbm"], "icon-netpbm.pbm")}),
+            ("save, one icon per process (output file replaced)",
+             {"xbmhost": ([host, "save", "icon.pbm", "icon_out.xbm"], None),
+              "pbmtoxbm": (["pbmtoxbm", "icon.pbm"], "icon-netpbm.xbm")})]:
+        res = measure(tools, rounds * 40)
+        report(name, res, lambda n: 1)
+    os.makedirs("many", exist_ok=True)
+    for i in range(1000):
+        shutil.copy("icon.xbm", f"many/icon_{i}.xbm")
+    files = sorted(f"many/{n}" for n in os.listdir("many"))
+    loop = "for f in many/*.xbm; do xbmtopbm \"$f\" > \"${f%.xbm}.pbm\"; done"
+    res = measure({"xbmhost": ([host, "load", "--out-dir", "batch"] + files, None),
+                   "xbmtopbm": (["sh", "-c", loop], None)}, rounds)
+    report("1,000 icons: one xbmhost batch (--out-dir) against 1,000 xbmtopbm processes", res,
+           lambda n: 1)
+
+
 def main():
     host = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    ceiling = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     work = tempfile.mkdtemp(prefix="xbmcompare-")
     rng = random.Random(20261222)
     try:
@@ -141,11 +174,14 @@ def main():
             subprocess.run([host, "save", f"{name}.pbm", f"{name}.xbm"], check=True)
             cases[name] = (w, h, rows)
         w, h, rows = cases["a"]
-        del cases["d"], cases["small"]
+        del cases["small"]
         with open("b.xbm", "w") as f:
             f.write(x11_text(w, h, rows))
         with open("c.xbm", "w") as f:
             f.write(short_text(w, h, rows))
+        w, h, rows = cases["d"]
+        with open("e.xbm", "w") as f:
+            f.write(x11_text(w, h, rows))
         print(f"machine: {cpu_share()}, load average {os.getloadavg()[0]:.2f}; {rounds} rounds")
 
         w, h, rows = 2048, 2048, rng.randbytes(2048 // 8 * 2048)
@@ -156,7 +192,8 @@ def main():
                             ("a", "(a) 8192 x 8192, the module's style"),
                             ("b", "(b) 8192 x 8192, X11 style"),
                             ("c", "(c) 8192 x 8192, 16-bit short"),
-                            ("d", "(d) 512 x 200000, the module's style")]:
+                            ("d", "(d) 512 x 200000, the module's style"),
+                            ("e", "(e) 512 x 200000, X11 style")]:
             src = f"{case}.xbm"
             tools = {
                 "xbmhost": ([host, "load", src, "out-host.pbm"], None),
@@ -164,6 +201,8 @@ def main():
                 "Pillow": (PILLOW + [src, "out-pil.pbm"], None),
                 "ImageMagick": (["convert", src, "out-im.pbm"], None),
             }
+            if ceiling:
+                tools["ceiling"] = ([ceiling, "decode", src, "out-ceiling.pbm"], None)
             res = measure(tools, rounds)
             size = os.path.getsize(src)
             report(f"decode {label}: {size / 1e6:.1f} MB of XBM", res, lambda n: size)
@@ -171,17 +210,20 @@ def main():
         for case, label in [("a", "(a) 8192 x 8192"), ("d", "(d) 512 x 200000")]:
             src = f"{case}.pbm"
             outs = {"xbmhost": "enc-host.xbm", "pbmtoxbm": "enc-netpbm.xbm", "Pillow": "enc-pil.xbm",
-                    "ImageMagick": "enc-im.xbm"}
+                    "ImageMagick": "enc-im.xbm", "ceiling": "enc-ceiling.xbm"}
             tools = {
                 "xbmhost": ([host, "save", src, outs["xbmhost"]], None),
                 "pbmtoxbm": (["pbmtoxbm", src], outs["pbmtoxbm"]),
                 "Pillow": (PILLOW + [src, outs["Pillow"]], None),
                 "ImageMagick": (["convert", src, outs["ImageMagick"]], None),
             }
+            if ceiling:
+                tools["ceiling"] = ([ceiling, "encode", src, outs["ceiling"]], None)
             res = measure(tools, rounds)
             report(f"encode {label}: MB/s of each tool's own XBM output", res,
                    lambda n: os.path.getsize(outs[n]) if os.path.exists(outs[n]) else 1)
 
+        icons(host, rounds)
         small = measure({"d": ([host, "load", "d.xbm", "o1.pbm"], None),
                          "small": ([host, "load", "small.xbm", "o2.pbm"], None)}, rounds)
         print(f"\nmemory: xbmhost load peak RSS {small['d'][1] / 1024:.2f} MB for 512 x 200000, "
