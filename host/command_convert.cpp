@@ -42,34 +42,36 @@ bool number(const char* text, int32_t low, int32_t high, int32_t* value) {
 // Parses the options of load or save; answers 0 or the usage exit status.
 int parse(Direction direction, int argc, char** argv, Arguments* a) {
     const char* command = direction == Direction::Load ? "load" : "save";
+    char problem[128];
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (strcmp(arg, "--format") == 0 && hasValue) {
-            a->options.format = formatNamed(argv[++i]);
-            if (a->options.format != ImageFormat::Pbm && a->options.format != ImageFormat::Png)
-                return usageError(command, "--format is pbm or png");
-        } else if (strcmp(arg, "--out-dir") == 0 && hasValue) {
-            a->outDir = argv[++i];
-        } else if (strcmp(arg, "-j") == 0 && hasValue) {
-            if (!number(argv[++i], 1, 1024, &a->threads))
-                return usageError(command, "-j needs a number of threads from 1 to 1024");
-        } else if (direction == Direction::Save && strcmp(arg, "--threshold") == 0 && hasValue) {
-            int32_t t = 0;
-            if (!number(argv[++i], 0, 255, &t))
-                return usageError(command, "--threshold needs a number from 0 to 255");
-            a->options.threshold = t;
-        } else if (direction == Direction::Save && strcmp(arg, "--descending") == 0) {
-            a->options.save.sourceViewCode = 2;
-        } else if (direction == Direction::Save && strcmp(arg, "--invert") == 0) {
-            a->options.save.colourByte = 0;
-        } else if (!hasValue && (strcmp(arg, "--format") == 0 || strcmp(arg, "--out-dir") == 0 ||
-                                 strcmp(arg, "-j") == 0 || strcmp(arg, "--threshold") == 0)) {
-            char problem[128];
+        const bool save = direction == Direction::Save;
+        const bool valued = strcmp(arg, "--format") == 0 || strcmp(arg, "--out-dir") == 0 ||
+                            strcmp(arg, "-j") == 0 || (save && strcmp(arg, "--threshold") == 0);
+        if (valued && i + 1 >= argc) {
             snprintf(problem, sizeof problem, "%s: %s needs a value", command, arg);
             return usageError(command, problem);
+        }
+        const char* value = valued ? argv[++i] : nullptr;
+        if (strcmp(arg, "--format") == 0) {
+            a->options.format = formatNamed(value);
+            if (a->options.format != ImageFormat::Pbm && a->options.format != ImageFormat::Png)
+                return usageError(command, "--format is pbm or png");
+        } else if (strcmp(arg, "--out-dir") == 0) {
+            a->outDir = value;
+        } else if (strcmp(arg, "-j") == 0) {
+            if (!number(value, 1, 1024, &a->threads))
+                return usageError(command, "-j needs a number of threads from 1 to 1024");
+        } else if (valued) { // --threshold
+            int32_t t = 0;
+            if (!number(value, 0, 255, &t))
+                return usageError(command, "--threshold needs a number from 0 to 255");
+            a->options.threshold = t;
+        } else if (save && strcmp(arg, "--descending") == 0) {
+            a->options.save.sourceViewCode = 2;
+        } else if (save && strcmp(arg, "--invert") == 0) {
+            a->options.save.colourByte = 0;
         } else if (arg[0] == '-' && arg[1] != '\0') {
-            char problem[128];
             snprintf(problem, sizeof problem, "%s: unknown option %.60s", command, arg);
             return usageError(command, problem);
         } else {

@@ -65,15 +65,21 @@ int createExclusive(const std::string& name) {
 #endif
 }
 
-FILE* streamOf(int fd) {
+// A stream on a file made for it; false with errno EEXIST when name is taken.
+bool openExclusive(const std::string& name, FILE** file) {
+    const int fd = createExclusive(name);
+    if (fd < 0) return false;
 #if defined(_WIN32)
-    FILE* f = _fdopen(fd, "wb");
-    if (f == nullptr) _close(fd);
+    *file = _fdopen(fd, "wb");
+    if (*file == nullptr) _close(fd);
 #else
-    FILE* f = fdopen(fd, "wb");
-    if (f == nullptr) close(fd);
+    *file = fdopen(fd, "wb");
+    if (*file == nullptr) close(fd);
 #endif
-    return f;
+    if (*file != nullptr) return true;
+    remove(name.c_str());
+    errno = ENOMEM;
+    return false;
 }
 
 void closeDescriptor(int fd) {
@@ -103,31 +109,18 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out) {
         out->file = stdout;
         return true;
     }
-    int fd = createExclusive(target);
-    if (fd >= 0) {
-        out->file = streamOf(fd);
-        if (out->file == nullptr) {
-            remove(target.c_str());
-            return false;
-        }
+    if (openExclusive(target, &out->file)) {
         out->direct = true;
         return true;
     }
     if (errno != EEXIST) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = candidateBeside(target, "new");
-        fd = createExclusive(name);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
+        if (openExclusive(name, &out->file)) {
+            out->temporary = name;
+            return true;
         }
-        out->file = streamOf(fd);
-        if (out->file == nullptr) {
-            remove(name.c_str());
-            return false;
-        }
-        out->temporary = name;
-        return true;
+        if (errno != EEXIST) return false;
     }
     return false;
 }

@@ -69,13 +69,6 @@ bool fileExists(const char* path) {
 
 } // namespace
 
-bool xbmModuleBesideProgram(char* path, size_t capacity) {
-    char folder[4096];
-    if (!programFolder(folder, sizeof folder)) return false;
-    const int written = snprintf(path, capacity, "%s%s", folder, xbmModuleDefaultPath());
-    return written > 0 && static_cast<size_t>(written) < capacity;
-}
-
 bool xbmModuleNearProgram(const char* relativeFolder, char* path, size_t capacity) {
     char folder[4096];
     if (!programFolder(folder, sizeof folder)) return false;

@@ -17,9 +17,6 @@ struct XbmModule {
 // The module's file name next to the programs: xbmfilter.dll or libxbmfilter.so.
 const char* xbmModuleDefaultPath();
 
-// The module's path in the folder of the running program.
-bool xbmModuleBesideProgram(char* path, size_t capacity);
-
 // The module's path near the running program: beside it (a build tree), or
 // else in relativeFolder from the program's folder (an installed tree), the
 // first that exists. With neither there, the path beside the program.

@@ -37,8 +37,9 @@ struct Stream {
 };
 
 std::atomic<Stream*> g_streams[MAX_HANDLES];
-// Counts writes through any handle: a buffer that holds the end of its file
-// serves reads past its end only while nothing was written since the fill.
+// Counts the times bytes went to a file through any handle: a buffer that
+// holds the end of its file serves reads past its end only while nothing was
+// written since the fill.
 std::atomic<uint32_t> g_writes{0};
 // A plain POSIX lock: the stand-in needs nothing of the C++ runtime.
 pthread_mutex_t g_openClose = PTHREAD_MUTEX_INITIALIZER;
@@ -48,16 +49,27 @@ Stream* find(int32_t handle) {
     return g_streams[handle].load(std::memory_order_acquire);
 }
 
+// Counted after the bytes are in the file: a reader that filled its buffer
+// before then sees another count and reads again.
+void countWrite() {
+    g_writes.fetch_add(1, std::memory_order_acq_rel);
+}
+
 bool writeAll(int fd, const uint8_t* p, int64_t at, int32_t count, int32_t* written) {
     *written = 0;
+    bool ok = true;
     while (*written < count) {
         const ssize_t put = pwrite(fd, p + *written, static_cast<size_t>(count - *written),
                                    static_cast<off_t>(at + *written));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put <= 0) {
+            ok = false;
+            break;
+        }
         *written += static_cast<int32_t>(put);
     }
-    return true;
+    countWrite();
+    return ok;
 }
 
 // Writes out what is pending; false when the file took less.
@@ -156,12 +168,15 @@ int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
     if (count == 0) return 0;
     if (s->mode == Mode::Reading && s->position >= s->bufferStart) {
         const int64_t end = s->bufferStart + s->bufferLength;
-        const bool inside = s->position + count <= end;
-        // Near the end of a file the buffer already holds all there is.
-        const bool tail = s->bufferHasEnd && s->position <= end &&
-                          s->fillGeneration == g_writes.load(std::memory_order_acquire);
-        if (inside || tail) {
-            const int32_t n = inside ? count : static_cast<int32_t>(end - s->position);
+        int32_t n = -1;
+        if (s->position + count <= end) {
+            n = count;
+        } else if (s->bufferHasEnd && s->position <= end &&
+                   s->fillGeneration == g_writes.load(std::memory_order_acquire)) {
+            // Near the end of a file the buffer already holds all there is.
+            n = static_cast<int32_t>(end - s->position);
+        }
+        if (n >= 0) {
             memcpy(buffer, s->buffer + (s->position - s->bufferStart), static_cast<size_t>(n));
             s->position += n;
             return n;
@@ -217,7 +232,6 @@ int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin) {
 int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
     Stream* s = find(handle);
     if (s == nullptr || count < 0) return -1;
-    g_writes.fetch_add(1, std::memory_order_acq_rel);
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     if (s->mode == Mode::Reading) s->mode = Mode::Empty;
     if (s->position + count > INT32_MAX) return -1;
@@ -229,6 +243,7 @@ int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
         if (!flush(s)) return -1;
         if (s->append) {
             const ssize_t put = write(s->fd, p, static_cast<size_t>(count));
+            countWrite();
             if (put < 0) return -1;
             struct stat st;
             s->position = fstat(s->fd, &st) == 0 ? st.st_size : s->position + put;

@@ -24,6 +24,7 @@ if [ -z "${XBM_FULL_DISK_INNER:-}" ]; then
 fi
 [ "${XBM_FULL_DISK_INNER}" = mounted ] || mount -t tmpfs -o size=64k tmpfs "$work/disk"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+runner=("$@")
 cd "$work"
 "$@" "$host" load picture.xbm picture.pbm
 "$@" "$host" save picture.pbm disk/out.xbm
@@ -37,28 +38,19 @@ fill() {
   dd if=/dev/zero of="disk/filler$fills" bs=4096 2>/dev/null || true
   dd if=/dev/zero of="disk/filler$fills.tail" bs=1 2>/dev/null || true
 }
-fill
-
-status=0
-out=$("$@" "$host" load picture.xbm disk/out.pbm 2>&1) || status=$?
-[ $status -eq 1 ] || fail "load onto a full disk answered $status: $out"
-echo "load onto a full disk: $out"
-fill
-status=0
-out=$("$@" "$host" save picture.pbm disk/out.xbm 2>&1) || status=$?
-[ $status -eq 1 ] || fail "save onto a full disk answered $status: $out"
-echo "save onto a full disk: $out"
-fill
-status=0
-out=$("$@" "$host" load --format png picture.xbm disk/out.pbm 2>&1) || status=$?
-[ $status -eq 1 ] || fail "PNG load onto a full disk answered $status: $out"
-echo "PNG load onto a full disk: $out"
-
-fill
-status=0
-out=$("$@" "$host" save picture.pbm disk/new.xbm 2>&1) || status=$?
-[ $status -eq 1 ] || fail "save of a new file onto a full disk answered $status: $out"
-echo "save of a new file onto a full disk: $out"
+# refused LABEL ARGS...: on a freshly filled disk the command must fail with status 1.
+refused() {
+  local label="$1" status=0 out
+  shift
+  fill
+  out=$("${runner[@]}" "$host" "$@" 2>&1) || status=$?
+  [ $status -eq 1 ] || fail "$label answered $status: $out"
+  echo "$label: $out"
+}
+refused "load onto a full disk" load picture.xbm disk/out.pbm
+refused "save onto a full disk" save picture.pbm disk/out.xbm
+refused "PNG load onto a full disk" load --format png picture.xbm disk/out.pbm
+refused "save of a new file onto a full disk" save picture.pbm disk/new.xbm
 
 after=$(cd disk && sha256sum out.pbm out.xbm)
 [ "$before" = "$after" ] || fail "the existing outputs changed"
