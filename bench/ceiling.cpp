@@ -10,50 +10,34 @@
 #include <string.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-// The whole file in one buffer of its own (no zero-filling first), with a
-// zero byte past its end that stops every scan.
-struct Whole {
-    uint8_t* bytes = nullptr;
-    size_t size = 0;
-    ~Whole() { free(bytes); }
-};
-
-bool readWhole(const char* path, Whole* w) {
-    const int fd = open(path, O_RDONLY);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    w->size = static_cast<size_t>(st.st_size);
-    w->bytes = static_cast<uint8_t*>(malloc(w->size + 1));
-    size_t got = 0;
-    while (w->bytes != nullptr && got < w->size) {
-        const ssize_t n = read(fd, w->bytes + got, w->size - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    if (w->bytes == nullptr || got != w->size) return false;
-    w->bytes[w->size] = 0;
-    return true;
+bool readAll(const char* path, std::vector<uint8_t>* bytes) {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return false;
+    fseek(f, 0, SEEK_END);
+    const long size = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    bytes->resize(static_cast<size_t>(size) + 8, 0); // zero padding ends every scan
+    const bool ok = fread(bytes->data(), 1, static_cast<size_t>(size), f) ==
+                    static_cast<size_t>(size);
+    bytes->resize(static_cast<size_t>(size));
+    fclose(f);
+    return ok;
 }
 
 bool writeAll(const char* path, const uint8_t* p, size_t n) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return false;
-    size_t put = 0;
-    while (put < n) {
-        const ssize_t k = write(fd, p + put, n - put);
-        if (k <= 0) break;
-        put += static_cast<size_t>(k);
-    }
-    return close(fd) == 0 && put == n;
+    FILE* f = fopen(path, "wb");
+    if (f == nullptr) return false;
+    const bool ok = fwrite(p, 1, n, f) == n;
+    return fclose(f) == 0 && ok;
 }
 
 struct Tables {
@@ -80,10 +64,31 @@ long defineValue(const char* text, const char* suffix) {
     return p != nullptr ? strtol(p + strlen(suffix), nullptr, 0) : -1;
 }
 
+// The whole file mapped, with a zero byte past its end (a private page copy
+// when the size fills its last page).
+const char* mapWhole(const char* path, size_t* size) {
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    *size = static_cast<size_t>(st.st_size);
+    void* p = mmap(nullptr, *size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return nullptr;
+    if (*size % 4096 == 0) {
+        // The byte past the end lies on an unmapped page: map one there.
+        void* extra = mmap(static_cast<char*>(p) + *size, 4096, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (extra == MAP_FAILED) return nullptr;
+    }
+    static_cast<char*>(p)[*size] = 0;
+    return static_cast<const char*>(p);
+}
+
 int decode(const char* in, const char* out) {
-    Whole text;
-    if (!readWhole(in, &text)) return 1;
-    const char* s = reinterpret_cast<const char*>(text.bytes);
+    size_t size = 0;
+    const char* s = mapWhole(in, &size);
+    if (s == nullptr) return 1;
     const long width = defineValue(s, "_width");
     const long height = defineValue(s, "_height");
     const char* brace = strchr(s, '{');
@@ -96,12 +101,9 @@ int decode(const char* in, const char* out) {
 
     char header[64];
     const int h = snprintf(header, sizeof header, "P4\n%ld %ld\n", width, height);
-    Whole pbm;
-    pbm.bytes = static_cast<uint8_t*>(
-        malloc(static_cast<size_t>(h) + rowBytes * static_cast<size_t>(height) + 2));
-    if (pbm.bytes == nullptr) return 1;
-    memcpy(pbm.bytes, header, static_cast<size_t>(h));
-    uint8_t* o = pbm.bytes + h;
+    std::vector<uint8_t> pbm(static_cast<size_t>(h) + rowBytes * static_cast<size_t>(height) + 2);
+    memcpy(pbm.data(), header, static_cast<size_t>(h));
+    uint8_t* o = pbm.data() + h;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(brace + 1);
     size_t inRow = 0;
     for (size_t n = 0; n < items; ++n) {
@@ -135,19 +137,20 @@ int decode(const char* in, const char* out) {
         }
         if (++inRow == itemsPerRow) inRow = 0;
     }
-    return writeAll(out, pbm.bytes, static_cast<size_t>(o - pbm.bytes)) ? 0 : 1;
+    return writeAll(out, pbm.data(), static_cast<size_t>(o - pbm.data())) ? 0 : 1;
 }
 
 int encode(const char* in, const char* out) {
-    Whole pbm;
-    if (!readWhole(in, &pbm)) return 1;
+    std::vector<uint8_t> pbm;
+    if (!readAll(in, &pbm)) return 1;
     long width = 0, height = 0;
     int used = 0;
-    if (sscanf(reinterpret_cast<const char*>(pbm.bytes), "P4 %ld %ld%n", &width, &height, &used) !=
-            2 ||
+    pbm.push_back(0);
+    if (sscanf(reinterpret_cast<const char*>(pbm.data()), "P4 %ld %ld%n", &width, &height,
+               &used) != 2 ||
         width <= 0 || height <= 0)
         return 1;
-    const uint8_t* rows = pbm.bytes + used + 1;
+    const uint8_t* rows = pbm.data() + used + 1;
     const size_t count = static_cast<size_t>(width + 7) / 8 * static_cast<size_t>(height);
     // Items as the module writes them: "0xhh" joined by ", ", 12 to a line.
     char items[256][4];
@@ -159,16 +162,12 @@ int encode(const char* in, const char* out) {
         items[v][2] = DIGITS[r >> 4];
         items[v][3] = DIGITS[r & 15];
     }
-    char header[160];
-    const int h = snprintf(header, sizeof header,
-                           "#define ceiling_width %ld \n#define ceiling_height %ld \n"
-                           "static unsigned char ceiling_bits[] = { \n",
-                           width, height);
-    Whole text;
-    text.bytes = static_cast<uint8_t*>(malloc(static_cast<size_t>(h) + count * 7 + 16));
-    if (text.bytes == nullptr) return 1;
-    memcpy(text.bytes, header, static_cast<size_t>(h));
-    char* o = reinterpret_cast<char*>(text.bytes) + h;
+    std::string text = "#define ceiling_width " + std::to_string(width) +
+                       " \n#define ceiling_height " + std::to_string(height) +
+                       " \nstatic unsigned char ceiling_bits[] = { \n";
+    const size_t start = text.size();
+    text.resize(start + count * 7 + 16);
+    char* o = &text[start];
     for (size_t i = 0; i < count; ++i) {
         if (i % 12 == 0) {
             memcpy(o, "   ", 3);
@@ -188,9 +187,8 @@ int encode(const char* in, const char* out) {
     }
     memcpy(o, " };\n", 4);
     o += 4;
-    return writeAll(out, text.bytes, static_cast<size_t>(o - reinterpret_cast<char*>(text.bytes)))
-               ? 0
-               : 1;
+    text.resize(static_cast<size_t>(o - text.data()));
+    return writeAll(out, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ? 0 : 1;
 }
 
 } // namespace
