@@ -11,6 +11,10 @@
 
 #include <atomic>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t BUFFER_SIZE = 64 * 1024;
@@ -43,6 +47,46 @@ std::atomic<Stream*> g_streams[MAX_HANDLES];
 std::atomic<uint32_t> g_writes{0};
 // A plain POSIX lock: the stand-in needs nothing of the C++ runtime.
 pthread_mutex_t g_openClose = PTHREAD_MUTEX_INITIALIZER;
+
+// The module's reads are a line or two long: a call into the C library for
+// such a copy costs more than the copy itself.
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("sse2"))) inline void copy16(uint8_t* to, const uint8_t* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+__attribute__((target("sse2"))) void copyShortSse2(uint8_t* to, const uint8_t* from, int32_t n) {
+    if (n < 16) {
+        for (int32_t i = 0; i < n; ++i)
+            to[i] = from[i];
+        return;
+    }
+    // The last block may overlap the one before it.
+    const int32_t last = n - 16;
+    int32_t i = 0;
+    for (; i + 64 <= last; i += 64) {
+        copy16(to + i, from + i);
+        copy16(to + i + 16, from + i + 16);
+        copy16(to + i + 32, from + i + 32);
+        copy16(to + i + 48, from + i + 48);
+    }
+    for (; i < last; i += 16)
+        copy16(to + i, from + i);
+    copy16(to + last, from + last);
+}
+const bool g_hasSse2 = __builtin_cpu_supports("sse2");
+#endif
+
+void copyBytes(void* to, const uint8_t* from, int32_t n) {
+#if defined(__i386__) || defined(__x86_64__)
+    if (n <= 512 && g_hasSse2) {
+        copyShortSse2(static_cast<uint8_t*>(to), from, n);
+        return;
+    }
+#endif
+    memcpy(to, from, static_cast<size_t>(n));
+}
 
 Stream* find(int32_t handle) {
     if (handle < 0 || handle >= MAX_HANDLES) return nullptr;
@@ -166,20 +210,25 @@ int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
     if (s == nullptr || count < 0) return -1;
     if (s->mode == Mode::Writing && !flush(s)) return -1;
     if (count == 0) return 0;
-    if (s->mode == Mode::Reading && s->position >= s->bufferStart) {
-        const int64_t end = s->bufferStart + s->bufferLength;
-        int32_t n = -1;
-        if (s->position + count <= end) {
-            n = count;
-        } else if (s->bufferHasEnd && s->position <= end &&
-                   s->fillGeneration == g_writes.load(std::memory_order_acquire)) {
-            // Near the end of a file the buffer already holds all there is.
-            n = static_cast<int32_t>(end - s->position);
-        }
-        if (n >= 0) {
-            memcpy(buffer, s->buffer + (s->position - s->bufferStart), static_cast<size_t>(n));
-            s->position += n;
-            return n;
+    if (s->mode == Mode::Reading) {
+        // Within the buffer all sizes are below 64 KiB: 32-bit arithmetic from here.
+        const uint64_t at64 = static_cast<uint64_t>(s->position - s->bufferStart);
+        if (at64 <= static_cast<uint64_t>(s->bufferLength)) {
+            const int32_t at = static_cast<int32_t>(at64);
+            const int32_t left = s->bufferLength - at;
+            int32_t n = -1;
+            if (count <= left) {
+                n = count;
+            } else if (s->bufferHasEnd &&
+                       s->fillGeneration == g_writes.load(std::memory_order_acquire)) {
+                // Near the end of a file the buffer already holds all there is.
+                n = left;
+            }
+            if (n >= 0) {
+                copyBytes(buffer, s->buffer + at, n);
+                s->position += n;
+                return n;
+            }
         }
     }
     if (count >= BUFFER_SIZE) {

@@ -29,11 +29,12 @@ int32_t deliverRows(int32_t handle, const FltLoadRequest* request, const XbmHead
         hostReadPointer<RowDeliveryCallback>(request, LOAD_REQ_ROW_CALLBACK);
     const uint32_t userData = hostReadU32(request, LOAD_REQ_USER_DATA);
     const uint32_t callbackValue = hostReadU32(request, LOAD_REQ_CALLBACK_VALUE);
+    const uint32_t cpu = xbmCpuFeatures();
 
     // The callback shares the description, so its height and view are read
     // afresh before every row.
     for (int32_t index = 0; index < hostReadI32(image, IMAGE_HEIGHT); ++index) {
-        int32_t res = xbmDecodeRow(handle, &header, row, rowLength, header.elementKind);
+        int32_t res = xbmDecodeRowWith(handle, &header, row, rowLength, header.elementKind, cpu);
         if (res != RES_OK) return res;
         uint32_t flags = ROW_FLAGS_ALWAYS;
         if (index == 0) flags |= ROW_FLAG_FIRST;

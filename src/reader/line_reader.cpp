@@ -3,9 +3,15 @@
 #include "host/kernel.h"
 #include "reader/char_class.h"
 #include "reader/reader.h"
+#include "reader/simd.h"
 #include "xbmfilter.h"
 
 int32_t xbmReadLine(int32_t handle, char* buffer, int32_t capacity, int32_t* consumed) {
+    return xbmReadLineWith(handle, buffer, capacity, consumed, XBM_CPU_PLAIN);
+}
+
+int32_t xbmReadLineWith(int32_t handle, char* buffer, int32_t capacity, int32_t* consumed,
+                        uint32_t cpu) {
     if (capacity < 2) return RES_BAD_BUFFER;
     const int32_t blockSize = capacity - 1;
     // The last byte stays NUL, so the buffer holds terminated text whatever the read delivers.
@@ -32,8 +38,9 @@ int32_t xbmReadLine(int32_t handle, char* buffer, int32_t capacity, int32_t* con
         return RES_BAD_TEXT;
     }
     // Inside the text only line ends, tabs and refused bytes need a look.
-    // Four bytes at a time first: a word holds one when a byte is below 0x20
+    // Many bytes at a time first: a word holds one when a byte is below 0x20
     // or above 0x7E.
+    if ((cpu & XBM_CPU_SSE2) != 0) i = xbmSkipPlainTextSse2(bytes, i, n);
     for (; i + 4 <= n; i += 4) {
         uint32_t w;
         memcpy(&w, bytes + i, sizeof w);

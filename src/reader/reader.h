@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "reader/cpu_features.h"
 #include "reader/xbm_header.h"
 
 // Reads one normalised text line at the current position into buffer.
@@ -12,6 +13,9 @@
 // end), the text's length alone for an over-long line cut after a comma, so
 // that reading resumes at the byte right after that comma.
 int32_t xbmReadLine(int32_t handle, char* buffer, int32_t capacity, int32_t* consumed);
+// The same, with the steps the processor's features (XBM_CPU_*) allow.
+int32_t xbmReadLineWith(int32_t handle, char* buffer, int32_t capacity, int32_t* consumed,
+                        uint32_t cpu);
 
 // strtol rules with base 0 on 32-bit values, except that "0x" without a hex
 // digit after it is no number. *end (when given) is the first byte not taken,
@@ -24,6 +28,9 @@ int32_t xbmScanHeader(int32_t handle, XbmHeader* header);
 // Decodes the next row of the pixel array into row (rowLength bytes).
 int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint32_t rowLength,
                      uint8_t elementKind);
+// The same, with the steps the processor's features (XBM_CPU_*) allow.
+int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
+                         uint32_t rowLength, uint8_t elementKind, uint32_t cpu);
 
 // Bytes in a row of the given width: (width + 7) / 8 in wrapping 32-bit
 // signed arithmetic, the division truncating toward zero.

@@ -40,6 +40,53 @@ inline const uint8_t* parseCommonLiteral(const uint8_t* p, uint32_t* value) {
     return nullptr;
 }
 
+// Takes items as long as they come in the shape writers give them: a blank,
+// "0x", two hex digits for 8-bit values or four for 16-bit ones, and a comma
+// right after or after one blank. The general steps find exactly this value
+// and this comma. Each byte is looked at only after the one before it matched,
+// so reading stops at the line's NUL.
+template <uint32_t Step>
+inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t* index,
+                                       uint32_t rowLength) {
+    // Pointers rather than an index: on i686 the loop then fits in registers.
+    uint8_t* out = row + *index;
+    uint8_t* const end = row + rowLength;
+    const uint8_t* digits = XBM_DIGITS.value;
+    const uint8_t* reverse = XBM_REVERSE.reversed;
+    while (out < end) {
+        if (p[0] != ' ' || p[1] != '0' || (p[2] | 0x20) != 'x') break;
+        const uint32_t d0 = digits[p[3]];
+        if (d0 >= 16) break;
+        const uint32_t d1 = digits[p[4]];
+        if (d1 >= 16) break;
+        const uint8_t* after = p + 5;
+        uint32_t high = 0;
+        uint32_t low = (d0 << 4) | d1;
+        if (Step == 2) {
+            const uint32_t d2 = digits[p[5]];
+            if (d2 >= 16) break;
+            const uint32_t d3 = digits[p[6]];
+            if (d3 >= 16) break;
+            high = low;
+            low = (d2 << 4) | d3;
+            after = p + 7;
+        }
+        if (after[0] == ',') {
+            p = after + 1;
+        } else if (after[0] == ' ' && after[1] == ',') {
+            p = after + 2;
+        } else {
+            break;
+        }
+        out[0] = reverse[low];
+        if (Step == 2 && out + 1 < end) out[1] = reverse[high];
+        out += Step;
+    }
+    // A 16-bit value may end one byte past the row; the index stops there too.
+    *index = static_cast<uint32_t>(out - row);
+    return p;
+}
+
 // Takes whole "0x" items as long as they come in their usual shape: blanks,
 // "0x" and one to four hex digits, blanks, a comma. For such an item the
 // general steps find exactly this value and this comma, so the result is the
@@ -52,37 +99,9 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
     const uint8_t* digits = XBM_DIGITS.value;
     const uint8_t* reverse = XBM_REVERSE.reversed;
     while (i < rowLength) {
-        // The shapes files are written in, " 0xhh ,", " 0xhh," and the same
-        // with four digits, taken at once.
-        if (p[0] == ' ' && p[1] == '0' && (p[2] | 0x20) == 'x') {
-            const uint32_t d0 = digits[p[3]];
-            const uint32_t d1 = d0 < 16 ? digits[p[4]] : 16;
-            if (d1 < 16) {
-                uint32_t v = (d0 << 4) | d1;
-                const uint8_t* after = p + 5;
-                const uint8_t* comma = nullptr;
-                if (after[0] == ',') {
-                    comma = after;
-                } else if (after[0] == ' ') {
-                    if (after[1] == ',') comma = after + 1;
-                } else if (digits[after[0]] < 16 && digits[after[1]] < 16) {
-                    v = (v << 8) | (static_cast<uint32_t>(digits[after[0]]) << 4) |
-                        digits[after[1]];
-                    after += 2;
-                    if (after[0] == ',')
-                        comma = after;
-                    else if (after[0] == ' ' && after[1] == ',')
-                        comma = after + 1;
-                }
-                if (comma != nullptr) {
-                    row[i] = reverse[v & 0xFF];
-                    if (step == 2 && i + 1 < rowLength) row[i + 1] = reverse[v >> 8];
-                    i += step;
-                    p = comma + 1;
-                    continue;
-                }
-            }
-        }
+        p = step == 2 ? takeWrittenItems<2>(p, row, &i, rowLength)
+                      : takeWrittenItems<1>(p, row, &i, rowLength);
+        if (i >= rowLength) break;
         const uint8_t* q = p;
         while (*q == ' ')
             ++q;
@@ -126,6 +145,11 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
 
 int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint32_t rowLength,
                      uint8_t elementKind) {
+    return xbmDecodeRowWith(handle, header, row, rowLength, elementKind, XBM_CPU_PLAIN);
+}
+
+int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
+                         uint32_t rowLength, uint8_t elementKind, uint32_t cpu) {
     if (static_cast<uint32_t>(xbmRowLength(header->width)) != rowLength) return RES_BAD_BUFFER;
     memset(row, 0, rowLength);
     const uint32_t step = elementKind == XBM_ELEMENT_16 ? 2u : 1u;
@@ -139,10 +163,14 @@ int32_t xbmDecodeRow(int32_t handle, const XbmHeader* header, uint8_t* row, uint
     uint32_t bits = 0;
     while (index < rowLength) {
         if (freshLine) {
-            const int32_t res = xbmReadLine(handle, line, XBM_LINE_CAPACITY, &consumed);
+            const int32_t res = xbmReadLineWith(handle, line, XBM_LINE_CAPACITY, &consumed, cpu);
             if (res != RES_OK) return res;
             freshLine = false;
             cursor = line;
+            // Blanks before a literal count for nothing; one is left so that
+            // the first item has the shape of the others.
+            while (cursor[0] == ' ' && cursor[1] == ' ')
+                ++cursor;
         }
         const char* fast = reinterpret_cast<const char*>(
             takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step));

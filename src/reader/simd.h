@@ -1,0 +1,11 @@
+// SSE2 steps of the reader, taken only when the processor has SSE2. Each one
+// answers exactly what the plain loop beside its caller answers; they only
+// look at more bytes at a time.
+#pragma once
+
+#include <stdint.h>
+
+// The index of the first byte from start on, below n, that is below 0x20 or
+// above 0x7E, or a place from which fewer than 16 bytes are left to look at.
+int32_t xbmSkipPlainTextSse2(const uint8_t* bytes, int32_t start, int32_t n);
+
