@@ -7,11 +7,11 @@ set -eu
 bin="$(cd "$1" && pwd)"; seconds="$2"; only="${3:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 corpus_root="${4:-$here/../build/fuzz/corpus}"
-for target in fuzz_info_load fuzz_save; do
+for target in fuzz_info_load fuzz_decode_paths fuzz_save; do
   [ -z "$only" ] || [ "$only" = "$target" ] || continue
   corpus="$corpus_root/$target"
   mkdir -p "$corpus"
-  if [ "$target" = fuzz_info_load ]; then
+  if [ "$target" != fuzz_save ]; then
     cp "$here"/../samples/*.xbm "$here"/seeds/* "$corpus"/ 2>/dev/null || true
   fi
   echo "== $target for $seconds s"

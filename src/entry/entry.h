@@ -21,8 +21,11 @@ constexpr uint32_t XBM_MAX_IDENTIFIER = 222;
 void xbmIdentifierFromPath(const char* fileName, char* identifier);
 
 // Export attribute for the Linux build; the Windows build exports through its .def.
+// Windows hosts built with other compilers keep the stack only 4-byte aligned:
+// the entry points align it again, so that nothing below them depends on the
+// caller for the SSE2 steps' sake.
 #if defined(_WIN32)
-#define XBM_EXPORT
+#define XBM_EXPORT __attribute__((force_align_arg_pointer))
 #else
 #define XBM_EXPORT __attribute__((visibility("default")))
 #endif

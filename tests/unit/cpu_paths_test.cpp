@@ -1,0 +1,117 @@
+// The reader's wide steps against its plain ones: every line and row the same,
+// with the same position left, wherever a special byte falls in a block.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "memory_kernel.h"
+#include "reader/reader.h"
+
+namespace {
+
+struct LineOutcome {
+    int32_t res;
+    int32_t consumed;
+    std::string text;
+    int32_t position;
+};
+
+LineOutcome readFirstLine(const std::string& bytes, uint32_t cpu) {
+    memk::reset();
+    memk::putFile("f", bytes);
+    const int32_t h = memk::hostOpen("f");
+    char buffer[256];
+    LineOutcome o{};
+    o.res = xbmReadLineWith(h, buffer, 256, &o.consumed, cpu);
+    if (o.res == RES_OK) o.text = buffer;
+    o.position = memk::position(h);
+    return o;
+}
+
+class CpuPaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if ((xbmCpuFeatures() & XBM_CPU_SSE2) == 0) GTEST_SKIP() << "no SSE2 here";
+    }
+};
+
+// A text of printable bytes with one byte put at every place from 0 to 70,
+// so that it falls at each offset of a 16-byte block, before and after the
+// block loop stops.
+TEST_F(CpuPaths, LinesAgreeWhereverTheSpecialByteFalls) {
+    const char specials[] = {'\n', '\r', '\t', '\x7f', '\x80', '\xff', '\0', '\x1f', ','};
+    for (char special : specials) {
+        for (size_t at = 0; at <= 70; ++at) {
+            for (size_t length : {at + 1, at + 5, size_t{300}}) {
+                std::string bytes(length, 'a');
+                for (size_t k = 7; k < length; k += 9)
+                    bytes[k] = ','; // over-long lines are cut after a comma
+                bytes[at] = special;
+                SCOPED_TRACE(testing::Message() << "byte " << int(special) << " at " << at
+                                                << " of " << length);
+                const LineOutcome plain = readFirstLine(bytes, XBM_CPU_PLAIN);
+                const LineOutcome wide = readFirstLine(bytes, XBM_CPU_SSE2);
+                EXPECT_EQ(wide.res, plain.res);
+                EXPECT_EQ(wide.consumed, plain.consumed);
+                EXPECT_EQ(wide.text, plain.text);
+                EXPECT_EQ(wide.position, plain.position);
+            }
+        }
+    }
+}
+
+// Rows of a file in each common layout, rows ending inside lines and at
+// their ends, both paths over the same bytes.
+TEST_F(CpuPaths, RowsAgreeInEveryLayout) {
+    struct Layout {
+        const char* why;
+        const char* type;
+        const char* item;
+        int perLine;
+    };
+    const Layout layouts[] = {
+        {"X11 style", "char", " 0x%02x,", 12},
+        {"spaced commas", "char", " 0x%02x ,", 36},
+        {"16-bit", "short", " 0x%04x,", 8},
+        {"tabs and CR", "char", "\t0x%02X,", 5},
+    };
+    for (const Layout& l : layouts) {
+        for (int width : {8, 24, 100}) {
+            SCOPED_TRACE(testing::Message() << l.why << ", width " << width);
+            std::string text = "#define i_width " + std::to_string(width) +
+                               "\n#define i_height 9\nstatic " + l.type + " i_bits[] = {\n";
+            const bool sixteen = strcmp(l.type, "short") == 0;
+            const int rowLength = (width + 7) / 8;
+            const int items = 9 * (sixteen ? (rowLength + 1) / 2 : rowLength);
+            for (int k = 0; k < items; ++k) {
+                char piece[16];
+                snprintf(piece, sizeof piece, l.item, (k * 2654435761u >> 7) & (sixteen ? 0xFFFF : 0xFF));
+                text += piece;
+                if ((k + 1) % l.perLine == 0) text += strcmp(l.why, "tabs and CR") == 0 ? "\r\n" : "\n";
+            }
+            text += "};\n";
+            std::vector<uint8_t> rows[2];
+            std::vector<int32_t> answers[2];
+            for (int path = 0; path < 2; ++path) {
+                memk::reset();
+                memk::putFile("f", text);
+                const int32_t h = memk::hostOpen("f");
+                XbmHeader header;
+                ASSERT_EQ(xbmScanHeader(h, &header), RES_OK);
+                ASSERT_GE(krnSeek(h, header.dataOffset, KRN_SEEK_START), 0);
+                std::vector<uint8_t> row(static_cast<size_t>(rowLength));
+                for (int r = 0; r < 10; ++r) {
+                    answers[path].push_back(xbmDecodeRowWith(
+                        h, &header, row.data(), static_cast<uint32_t>(rowLength),
+                        header.elementKind, path == 0 ? XBM_CPU_PLAIN : XBM_CPU_SSE2));
+                    rows[path].insert(rows[path].end(), row.begin(), row.end());
+                    answers[path].push_back(memk::position(h));
+                }
+            }
+            EXPECT_EQ(answers[1], answers[0]);
+            EXPECT_EQ(rows[1], rows[0]);
+        }
+    }
+}
+
+} // namespace
