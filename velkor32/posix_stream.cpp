@@ -1,5 +1,9 @@
 #include "posix_stream.h"
 
+#include "velkor32.h"
+
+#define VELKOR_EXPORT __attribute__((visibility("default")))
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,6 +16,7 @@
 #include <atomic>
 
 #if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #endif
 
@@ -64,23 +69,39 @@ __attribute__((target("sse2"))) void copyShortSse2(uint8_t* to, const uint8_t* f
     }
     // The last block may overlap the one before it.
     const int32_t last = n - 16;
-    int32_t i = 0;
-    for (; i + 64 <= last; i += 64) {
-        copy16(to + i, from + i);
-        copy16(to + i + 16, from + i + 16);
-        copy16(to + i + 32, from + i + 32);
-        copy16(to + i + 48, from + i + 48);
+    if (n > 240 && n <= 256) {
+        // The module's line reads: 255 bytes, in straight-line code.
+        for (int32_t i = 0; i < 240; i += 16)
+            copy16(to + i, from + i);
+        copy16(to + last, from + last);
+        return;
     }
+    int32_t i = 0;
     for (; i < last; i += 16)
         copy16(to + i, from + i);
     copy16(to + last, from + last);
 }
-const bool g_hasSse2 = __builtin_cpu_supports("sse2");
+
+// Asked at the first short copy, not at load: a CPUID costs microseconds in a
+// virtual machine, and most processes that load the stand-in never read.
+// 0 not asked yet, 1 no SSE2, 2 SSE2.
+std::atomic<int> g_sse2{0};
+
+bool hasSse2() {
+    int known = g_sse2.load(std::memory_order_relaxed);
+    if (known == 0) {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool sse2 = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+        known = sse2 ? 2 : 1;
+        g_sse2.store(known, std::memory_order_relaxed);
+    }
+    return known == 2;
+}
 #endif
 
 void copyBytes(void* to, const uint8_t* from, int32_t n) {
 #if defined(__i386__) || defined(__x86_64__)
-    if (n <= 512 && g_hasSse2) {
+    if (n <= 512 && hasSse2()) {
         copyShortSse2(static_cast<uint8_t*>(to), from, n);
         return;
     }
@@ -187,7 +208,9 @@ int32_t streamOpen(const char* name, int flags, mode_t permissions) {
     return fd;
 }
 
-int32_t streamClose(int32_t handle) {
+extern "C" {
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     Stream* s = find(handle);
     if (s == nullptr) return -1;
     const bool flushed = flush(s);
@@ -205,7 +228,7 @@ int32_t streamClose(int32_t handle) {
     return flushed && closed == 0 ? 0 : -1;
 }
 
-int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
+VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
     Stream* s = find(handle);
     if (s == nullptr || count < 0) return -1;
     if (s->mode == Mode::Writing && !flush(s)) return -1;
@@ -256,13 +279,17 @@ int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
     return n;
 }
 
-int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin) {
+VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     Stream* s = find(handle);
     if (s == nullptr) return -1;
-    int64_t base;
+    // The module's two seeks a line: where am I, and go to a place.
     if (origin == SEEK_SET) {
-        base = 0;
-    } else if (origin == SEEK_CUR) {
+        if (offset < 0) return -1; // the position stays
+        s->position = offset;
+        return offset;
+    }
+    int64_t base;
+    if (origin == SEEK_CUR) {
         base = s->position;
     } else if (origin == SEEK_END) {
         if (s->mode == Mode::Writing && !flush(s)) return -1;
@@ -278,7 +305,7 @@ int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin) {
     return static_cast<int32_t>(target);
 }
 
-int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
+VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
     Stream* s = find(handle);
     if (s == nullptr || count < 0) return -1;
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
@@ -317,3 +344,5 @@ int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
     s->position = end;
     return count;
 }
+
+} // extern "C"

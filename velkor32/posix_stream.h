@@ -8,8 +8,6 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+// Opens a buffered file; krnClose, krnRead, krnSeek and krnWrite on POSIX
+// are defined beside it, so that the buffer's fast paths need no further call.
 int32_t streamOpen(const char* name, int flags, mode_t permissions);
-int32_t streamClose(int32_t handle);
-int32_t streamRead(int32_t handle, void* buffer, int32_t count);
-int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin);
-int32_t streamWrite(int32_t handle, const void* bytes, int32_t count);

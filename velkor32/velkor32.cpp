@@ -82,39 +82,26 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
 #endif
 }
 
-VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
 #if defined(_WIN32)
+// On POSIX these four live with the buffered files (posix_stream.cpp).
+VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     return _close(handle);
-#else
-    return streamClose(handle);
-#endif
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
     if (count < 0) return -1;
-#if defined(_WIN32)
     return _read(handle, buffer, static_cast<unsigned>(count));
-#else
-    return streamRead(handle, buffer, count);
-#endif
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
-#if defined(_WIN32)
     return _lseek(handle, offset, origin);
-#else
-    return streamSeek(handle, offset, origin);
-#endif
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
     if (count < 0) return -1;
-#if defined(_WIN32)
     return _write(handle, bytes, static_cast<unsigned>(count));
-#else
-    return streamWrite(handle, bytes, count);
-#endif
 }
+#endif
 
 VELKOR_EXPORT uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count) {
     if (entries == nullptr || count < 0 || count > TABLE_MAX_ENTRIES) return 0;
