@@ -11,6 +11,9 @@ namespace {
 constexpr uint8_t LOAD_COLOUR_TABLE[8] = {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
 constexpr int32_t LOAD_COLOUR_COUNT = 2;
 constexpr uint32_t LOAD_FIXED_FIELD_VALUE = 2;
+// Below this much pixel data the wide steps save less than asking the
+// processor for them costs (a CPUID takes microseconds in a virtual machine).
+constexpr int64_t WIDE_STEPS_MIN_BYTES = 4096;
 
 void completeDescription(void* image) {
     hostWriteU32(image, IMAGE_VIEW_CODE, 0);
@@ -29,7 +32,8 @@ int32_t deliverRows(int32_t handle, const FltLoadRequest* request, const XbmHead
         hostReadPointer<RowDeliveryCallback>(request, LOAD_REQ_ROW_CALLBACK);
     const uint32_t userData = hostReadU32(request, LOAD_REQ_USER_DATA);
     const uint32_t callbackValue = hostReadU32(request, LOAD_REQ_CALLBACK_VALUE);
-    const uint32_t cpu = xbmCpuFeatures();
+    const int64_t dataBytes = static_cast<int64_t>(rowLength) * hostReadI32(image, IMAGE_HEIGHT);
+    const uint32_t cpu = dataBytes >= WIDE_STEPS_MIN_BYTES ? xbmCpuFeatures() : XBM_CPU_PLAIN;
 
     // The callback shares the description, so its height and view are read
     // afresh before every row.

@@ -40,13 +40,16 @@ int32_t xbmReadLineWith(int32_t handle, char* buffer, int32_t capacity, int32_t*
     // Inside the text only line ends, tabs and refused bytes need a look.
     // Many bytes at a time first: a word holds one when a byte is below 0x20
     // or above 0x7E.
-    if ((cpu & XBM_CPU_SSE2) != 0) i = xbmSkipPlainTextSse2(bytes, i, n);
-    for (; i + 4 <= n; i += 4) {
-        uint32_t w;
-        memcpy(&w, bytes + i, sizeof w);
-        const uint32_t below = (w - 0x20202020u) & ~w;
-        const uint32_t above = (w + 0x01010101u) | w;
-        if (((below | above) & 0x80808080u) != 0) break;
+    if ((cpu & XBM_CPU_SSE2) != 0) {
+        i = xbmSkipPlainTextSse2(bytes, i, n);
+    } else {
+        for (; i + 4 <= n; i += 4) {
+            uint32_t w;
+            memcpy(&w, bytes + i, sizeof w);
+            const uint32_t below = (w - 0x20202020u) & ~w;
+            const uint32_t above = (w + 0x01010101u) | w;
+            if (((below | above) & 0x80808080u) != 0) break;
+        }
     }
     int32_t lineEnd = -1;
     for (; i < n; ++i) {

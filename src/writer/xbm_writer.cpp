@@ -2,7 +2,6 @@
 #include <string.h>
 
 #include "host/kernel.h"
-#include "reader/bit_reverse.h"
 #include "writer/format.h"
 #include "writer/writer.h"
 #include "xbmfilter.h"
@@ -42,12 +41,17 @@ void appendPiece(Chunk* chunk, const char* piece) {
     chunk->used += static_cast<uint32_t>(length);
 }
 
-// The item " 0x%02x ," of every value, byte for byte as the formatter writes
-// it, with one byte of padding so that an item moves as one 8-byte word.
+// The item " 0x%02x ," written for every host byte: the value is the byte
+// with its bits reversed (the leftmost pixel in the least significant bit),
+// byte for byte as the formatter writes it, with one byte of padding so that
+// an item moves as one 8-byte word. An inverted byte b is the item of ~b.
 struct ItemTable {
     uint8_t item[256][8];
     constexpr ItemTable() : item() {
-        for (int v = 0; v < 256; ++v) {
+        for (int b = 0; b < 256; ++b) {
+            int v = 0;
+            for (int j = 0; j < 8; ++j)
+                v |= ((b >> j) & 1) << (7 - j);
             const uint8_t text[8] = {' ',
                                      '0',
                                      'x',
@@ -57,7 +61,7 @@ struct ItemTable {
                                      ',',
                                      0};
             for (int k = 0; k < 8; ++k)
-                item[v][k] = text[k];
+                item[b][k] = text[k];
         }
     }
 };
@@ -69,10 +73,16 @@ void appendItems(Chunk* chunk, const uint8_t* row, uint32_t count, uint8_t mask)
     uint8_t* out = chunk->bytes + chunk->used;
     const bool lastFitsAsWord = chunk->used + count * ITEM_SIZE + 1 <= CHUNK_SIZE;
     const uint32_t words = lastFitsAsWord ? count : count - 1;
-    for (uint32_t i = 0; i < words; ++i, out += ITEM_SIZE) {
-        memcpy(out, ITEMS.item[xbmReverseBits(row[i]) ^ mask], 8);
+    // Pointers and locals only, so that the loop stays in registers on i686.
+    const uint8_t* in = row;
+    const uint8_t* const end = row + words;
+    const uint32_t flip = mask;
+    while (in < end) {
+        memcpy(out, ITEMS.item[*in ^ flip], 8);
+        ++in;
+        out += ITEM_SIZE;
     }
-    if (!lastFitsAsWord) memcpy(out, ITEMS.item[xbmReverseBits(row[words]) ^ mask], ITEM_SIZE);
+    if (!lastFitsAsWord) memcpy(out, ITEMS.item[row[words] ^ mask], ITEM_SIZE);
     chunk->used += count * ITEM_SIZE;
 }
 
