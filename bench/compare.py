@@ -61,9 +61,11 @@ def short_text(width, height, rows):
 def run(cmd, stdout_path=None):
     """Wall time, peak RSS in KB (from GNU time, so that this script's own
     memory is not counted) and exit status of one run."""
-    out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     rss_file = "rss.txt"
+    # A peer's output is opened (and an old one truncated) inside the timed
+    # span, as a shell redirect does for the user; xbmhost opens its own.
     start = time.perf_counter()
+    out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd, stdout=out,
                             stderr=subprocess.DEVNULL)
     status = proc.wait()

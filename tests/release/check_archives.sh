@@ -20,7 +20,7 @@ mkdir "$work/linux"
 [ "$(ls "$work/linux")" = "$top" ] || fail "$top.tar.gz does not unpack into one folder $top"
 linux="$work/linux/$top"
 for f in lib/libxbmfilter.so include/xbmfilter.h share/doc/xbmfilter/LICENSE \
-         share/doc/xbmfilter/CHANGELOG.md libexec/xbmfilter/xbmhost libexec/xbmfilter/libvelkor32.so; do
+         share/doc/xbmfilter/CHANGELOG.md libexec/xbmfilter/xbmhost; do
   [ -e "$linux/$f" ] || fail "$top.tar.gz lacks $f"
 done
 "$linux/bin/xbmhost" --version | grep -qx "module: $(cd "$linux/lib" && pwd -P)/libxbmfilter.so" \

@@ -18,7 +18,7 @@ for f in lib/libxbmfilter.so include/xbmfilter.h include/xbmfilter_version.h \
          lib/cmake/xbmfilter/xbmfilterConfig.cmake lib/pkgconfig/xbmfilter.pc \
          share/doc/xbmfilter/README.md share/doc/xbmfilter/host-guide.md \
          share/doc/xbmfilter/LICENSE share/doc/xbmfilter/CHANGELOG.md \
-         libexec/xbmfilter/xbmhost libexec/xbmfilter/libvelkor32.so bin/xbmhost; do
+         libexec/xbmfilter/xbmhost bin/xbmhost; do
   [ -e "$work/staged/$f" ] || fail "installed tree lacks $f"
 done
 
@@ -28,11 +28,18 @@ prefix="$work/moved"
 if grep -rlaF -e "$build" -e "$root" -e "$work/staged" "$prefix"; then
   fail "the files above name the build, source or install folder"
 fi
-# The stand-in kernel is named beside the program, with no run path to search.
+# The example host carries the stand-in kernel and offers its six operations
+# to the module; it needs no library beyond the C library, and no run path.
 dynamic=$(readelf -d "$prefix/libexec/xbmfilter/xbmhost")
 if grep -qE '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then fail "xbmhost has a run path"; fi
-grep -qF '[$ORIGIN/libvelkor32.so]' <<<"$dynamic" || fail "xbmhost does not name \$ORIGIN/libvelkor32.so"
-for f in lib/libxbmfilter.so libexec/xbmfilter/xbmhost libexec/xbmfilter/libvelkor32.so; do
+needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | sort | tr '\n' ' ')
+[ "$needed" = "ld-linux.so.2 libc.so.6 " ] || fail "xbmhost needs $needed"
+exported=$(nm -D --defined-only "$prefix/libexec/xbmfilter/xbmhost" | awk '$3 ~ /^krn/ {print $3}' \
+  | sort | tr '\n' ' ')
+[ "$exported" = "krnClose krnMakeColourTable krnOpen krnRead krnSeek krnWrite " ] \
+  || fail "xbmhost offers the kernel operations $exported"
+[ ! -e "$prefix/libexec/xbmfilter/libvelkor32.so" ] || fail "a kernel library is installed"
+for f in lib/libxbmfilter.so libexec/xbmfilter/xbmhost; do
   file -b "$prefix/$f" | grep -q ", stripped" || fail "$f is not stripped"
 done
 
