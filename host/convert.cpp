@@ -164,9 +164,14 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         return false;
     }
     std::string name;
-    if (!moduleFileName(output.temporary, &name)) {
+    if (!moduleFileName(output.writeAs, &name)) {
         safeStagingAbandon(&output);
         *message = out + BACKSLASH_NAME;
+        return false;
+    }
+    if (!safeStagingRedirect(&output, name)) {
+        safeStagingAbandon(&output);
+        *message = out + ": cannot create the file";
         return false;
     }
     const int32_t res = hostSaveImage(module, name.c_str(), image, options.save);

@@ -18,6 +18,7 @@
 #endif
 
 #include "file_names.h"
+#include "velkor32.h"
 
 namespace {
 
@@ -160,45 +161,90 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out) {
     out->target = target;
     out->file = nullptr;
     out->folder.clear();
+    out->redirectedName.clear();
     // A new target is claimed at once and written in place.
     const int fd = createExclusive(target);
     if (fd >= 0) {
         closeDescriptor(fd);
         out->direct = true;
         out->temporary = target;
+        out->writeAs = target;
         return true;
     }
     out->direct = false;
     if (errno != EEXIST) return false;
+#if !defined(_WIN32)
+    // A temporary file beside the target, which the stand-in kernel opens
+    // whenever the writer opens the target's own name (see safeStagingRedirect).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = candidateBeside(target, "new");
+        const int made = createExclusive(temporary);
+        if (made < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        closeDescriptor(made);
+        out->temporary = temporary;
+        out->writeAs = target;
+        return true;
+    }
+#else
+    // VELKOR32.dll opens names as given: a fresh folder holds the file under
+    // the target's own base name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string folder = candidateBeside(target, "dir");
-#if defined(_WIN32)
-        const int made = _mkdir(folder.c_str());
-#else
-        const int made = mkdir(folder.c_str(), 0700);
-#endif
-        if (made != 0) {
+        if (_mkdir(folder.c_str()) != 0) {
             if (errno == EEXIST) continue;
             return false;
         }
         out->folder = folder;
         out->temporary = folder + "/" + baseName(target);
+        out->writeAs = out->temporary;
         return true;
     }
+#endif
     return false;
 }
 
+bool safeStagingRedirect(SafeOutput* out, const std::string& writerName) {
+#if !defined(_WIN32)
+    if (out->direct) return true;
+    if (velkorRedirectOpen(writerName.c_str(), out->temporary.c_str()) != 0) return false;
+    out->redirectedName = writerName;
+#else
+    (void)out;
+    (void)writerName;
+#endif
+    return true;
+}
+
+namespace {
+
+void endRedirect(SafeOutput* out) {
+#if !defined(_WIN32)
+    if (out->redirectedName.empty()) return;
+    velkorRedirectOpen(out->redirectedName.c_str(), nullptr);
+    out->redirectedName.clear();
+#else
+    (void)out;
+#endif
+}
+
+} // namespace
+
 bool safeStagingCommit(SafeOutput* out) {
     if (out->direct) return true;
+    endRedirect(out);
     matchMode(out->target, out->temporary);
     const bool moved = moveOver(out->temporary, out->target);
     if (!moved) remove(out->temporary.c_str());
-    removeFolder(out->folder);
+    if (!out->folder.empty()) removeFolder(out->folder);
     return moved;
 }
 
 void safeStagingAbandon(SafeOutput* out) {
+    endRedirect(out);
     remove(out->temporary.c_str());
     if (out->direct) return;
-    removeFolder(out->folder);
+    if (!out->folder.empty()) removeFolder(out->folder);
 }

@@ -11,8 +11,10 @@
 
 struct SafeOutput {
     std::string target;
-    std::string temporary; // the file being written
-    std::string folder;    // a staging folder of our own, removed at the end
+    std::string temporary;      // the file being written
+    std::string writeAs;        // staging: the name to hand the writer
+    std::string redirectedName; // staging: the writer's name the kernel maps to temporary
+    std::string folder;         // a staging folder of our own, removed at the end
     FILE* file = nullptr;  // for safeOutputOpen; standard output for "-"
     bool direct = false;   // the target is new: written in place
 };
@@ -25,8 +27,13 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out);
 bool safeOutputCommit(SafeOutput* out);
 void safeOutputAbandon(SafeOutput* out);
 
-// For writers that create the file themselves under the target's own base
-// name: a fresh folder beside target, and out->temporary the name to write.
+// For writers that create the file themselves and take names from its base
+// name: out->writeAs is the name to hand the writer. For an existing target
+// the bytes go to a temporary beside it: on Linux the stand-in kernel opens
+// the temporary when the writer opens the target's name (safeStagingRedirect,
+// with the name as the writer is given it); on Windows, where VELKOR32.dll
+// opens names as given, writeAs names the file in a fresh folder beside it.
 bool safeStagingBegin(const std::string& target, SafeOutput* out);
+bool safeStagingRedirect(SafeOutput* out, const std::string& writerName);
 bool safeStagingCommit(SafeOutput* out);
 void safeStagingAbandon(SafeOutput* out);

@@ -23,9 +23,13 @@
 namespace {
 
 constexpr int32_t BUFFER_SIZE = 64 * 1024;
-// Disk space is reserved this far ahead of buffered writes, so that a full
-// disk fails the write that meets it rather than a later flush.
-constexpr int64_t RESERVE_STEP = 4 * 1024 * 1024;
+// Disk space is reserved ahead of buffered writes, so that a full disk fails
+// the write that meets it rather than a later flush. The first reserve is just
+// what the write needs, and the reach then doubles with the file up to 4 MiB:
+// a small file's reserve then ends in its last block, and no truncation (which
+// costs a small file more than its writing) is needed to give any back.
+constexpr int64_t RESERVE_MOST = 4 * 1024 * 1024;
+constexpr int64_t RESERVE_BLOCK = 4096;
 constexpr int32_t MAX_HANDLES = 4096;
 
 enum class Mode { Empty, Reading, Writing };
@@ -153,7 +157,10 @@ bool flush(Stream* s) {
 // Reserves space up to end, without changing the file's size.
 bool reserve(Stream* s, int64_t end) {
     if (end <= s->reservedTo) return true;
-    const int64_t to = end + RESERVE_STEP;
+    const int64_t reach = s->reservedTo < RESERVE_MOST ? s->reservedTo : RESERVE_MOST;
+    // Never less than the block the end falls in: space comes in blocks anyway.
+    const int64_t blockEnd = (end + RESERVE_BLOCK - 1) / RESERVE_BLOCK * RESERVE_BLOCK;
+    const int64_t to = end + reach > blockEnd ? end + reach : blockEnd;
     const int r = fallocate(s->fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(s->reservedTo),
                             static_cast<off_t>(to - s->reservedTo));
     if (r == 0) {
@@ -163,6 +170,12 @@ bool reserve(Stream* s, int64_t end) {
     }
     if (errno != ENOSPC && errno != EFBIG) s->writeThrough = true; // not supported here
     return false;
+}
+
+bool reservedPastLastBlock(const Stream* s, const struct stat& st) {
+    const int64_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
+    const int64_t lastBlockEnd = (st.st_size + block - 1) / block * block;
+    return s->reservedTo > lastBlockEnd;
 }
 
 int32_t readDirect(Stream* s, void* buffer, int32_t count) {
@@ -214,9 +227,9 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     Stream* s = find(handle);
     if (s == nullptr) return -1;
     const bool flushed = flush(s);
-    // Give back the space reserved past the end of the file.
+    // Give back the space reserved past the block that holds the end of the file.
     struct stat st;
-    if (s->reserved && fstat(s->fd, &st) == 0) {
+    if (s->reserved && fstat(s->fd, &st) == 0 && reservedPastLastBlock(s, st)) {
         while (ftruncate(s->fd, st.st_size) != 0 && errno == EINTR) {
         }
     }

@@ -2,6 +2,7 @@
 #include "velkor32.h"
 
 #include <atomic>
+#include <stdlib.h>
 #include <string.h>
 
 #if defined(_WIN32)
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <pthread.h>
 
 #include "posix_stream.h"
 #define VELKOR_EXPORT __attribute__((visibility("default")))
@@ -43,6 +46,32 @@ std::atomic<uint32_t> g_nextTable{0};
 #if !defined(_WIN32)
 std::atomic<bool> g_backslashSeparates{false};
 constexpr size_t NAME_CAPACITY = 4096;
+
+// Names the host has mapped to other files; one per conversion in flight.
+constexpr int32_t REDIRECT_SLOTS = 256;
+struct Redirect {
+    char* name;
+    char* actual;
+};
+Redirect g_redirects[REDIRECT_SLOTS];
+std::atomic<int32_t> g_redirectCount{0};
+pthread_mutex_t g_redirectLock = PTHREAD_MUTEX_INITIALIZER;
+
+// Copies the file the host mapped name to into actual; false when none.
+bool redirected(const char* name, char* actual) {
+    if (g_redirectCount.load(std::memory_order_acquire) == 0) return false;
+    bool found = false;
+    pthread_mutex_lock(&g_redirectLock);
+    for (const Redirect& r : g_redirects) {
+        if (r.name != nullptr && strcmp(r.name, name) == 0 && strlen(r.actual) < NAME_CAPACITY) {
+            strcpy(actual, r.actual);
+            found = true;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&g_redirectLock);
+    return found;
+}
 #endif
 
 #if !defined(_WIN32)
@@ -71,6 +100,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
 #else
     const mode_t permissions = (mode & MODE_WRITE) ? 0666 : 0444;
     char translated[NAME_CAPACITY];
+    if (redirected(name, translated)) return streamOpen(translated, translateFlags(flags), permissions);
     if (g_backslashSeparates.load(std::memory_order_relaxed) && strchr(name, '\\') != nullptr) {
         const size_t length = strlen(name);
         if (length >= sizeof translated) return -1;
@@ -122,6 +152,40 @@ VELKOR_EXPORT int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, in
 #if !defined(_WIN32)
 VELKOR_EXPORT void velkorBackslashSeparatesFolders(int32_t on) {
     g_backslashSeparates.store(on != 0, std::memory_order_relaxed);
+}
+
+VELKOR_EXPORT int32_t velkorRedirectOpen(const char* name, const char* actual) {
+    if (name == nullptr) return -1;
+    int32_t res = actual == nullptr ? 0 : -1;
+    pthread_mutex_lock(&g_redirectLock);
+    for (Redirect& r : g_redirects) {
+        if (r.name != nullptr && strcmp(r.name, name) == 0) {
+            free(r.name);
+            free(r.actual);
+            r.name = nullptr;
+            r.actual = nullptr;
+            g_redirectCount.fetch_sub(1, std::memory_order_release);
+        }
+    }
+    if (actual != nullptr) {
+        for (Redirect& r : g_redirects) {
+            if (r.name != nullptr) continue;
+            r.name = strdup(name);
+            r.actual = strdup(actual);
+            if (r.name != nullptr && r.actual != nullptr) {
+                g_redirectCount.fetch_add(1, std::memory_order_release);
+                res = 0;
+            } else {
+                free(r.name);
+                free(r.actual);
+                r.name = nullptr;
+                r.actual = nullptr;
+            }
+            break;
+        }
+    }
+    pthread_mutex_unlock(&g_redirectLock);
+    return res;
 }
 #endif
 

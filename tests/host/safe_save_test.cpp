@@ -119,7 +119,8 @@ TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
         SafeOutput staged;
         ASSERT_TRUE(safeStagingBegin(target, &staged));
         std::string name;
-        ASSERT_TRUE(moduleFileName(staged.temporary, &name));
+        ASSERT_TRUE(moduleFileName(staged.writeAs, &name));
+        ASSERT_TRUE(safeStagingRedirect(&staged, name));
         EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, failAt)) << "row " << failAt;
         safeStagingAbandon(&staged);
         EXPECT_EQ("the file the user had\n", readWhole(target)) << "row " << failAt;
@@ -132,7 +133,8 @@ TEST_F(SafeSave, FailingFetchOfANewFileLeavesNothing) {
     SafeOutput staged;
     ASSERT_TRUE(safeStagingBegin(fresh, &staged));
     std::string name;
-    ASSERT_TRUE(moduleFileName(staged.temporary, &name));
+    ASSERT_TRUE(moduleFileName(staged.writeAs, &name));
+    ASSERT_TRUE(safeStagingRedirect(&staged, name));
     EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, 100));
     safeStagingAbandon(&staged);
     EXPECT_EQ("icon.xbm\n", listing(folder));
@@ -142,7 +144,8 @@ TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
     SafeOutput staged;
     ASSERT_TRUE(safeStagingBegin(target, &staged));
     std::string name;
-    ASSERT_TRUE(moduleFileName(staged.temporary, &name));
+    ASSERT_TRUE(moduleFileName(staged.writeAs, &name));
+    ASSERT_TRUE(safeStagingRedirect(&staged, name));
     ASSERT_EQ(RES_OK, save(&module, name, -1));
     ASSERT_TRUE(safeStagingCommit(&staged));
     const std::string saved = readWhole(target);
