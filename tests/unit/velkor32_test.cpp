@@ -113,4 +113,25 @@ TEST(Velkor32, Refusals) {
     EXPECT_EQ(memcmp(out, entries, 8), 0);
 }
 
+TEST(Velkor32, RedirectedNamesReachTheirFileUntilReleased) {
+    const std::string asked = tempPath("asked");
+    const std::string actual = tempPath("actual");
+    ASSERT_EQ(velkorRedirectOpen(asked.c_str(), actual.c_str()), 0);
+    int32_t h = krnOpen(asked.c_str(), OPEN_CREATE_RW, 0x80);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(krnWrite(h, "to the temporary", 16), 16);
+    krnClose(h);
+    EXPECT_EQ(slurp(actual), "to the temporary");
+    EXPECT_EQ(access(asked.c_str(), F_OK), -1) << "the asked name was never created";
+
+    ASSERT_EQ(velkorRedirectOpen(asked.c_str(), nullptr), 0);
+    h = krnOpen(asked.c_str(), OPEN_CREATE_RW, 0x80);
+    ASSERT_GE(h, 0);
+    krnClose(h);
+    EXPECT_EQ(access(asked.c_str(), F_OK), 0) << "released, the name is itself again";
+    EXPECT_EQ(slurp(actual), "to the temporary");
+    remove(asked.c_str());
+    remove(actual.c_str());
+}
+
 } // namespace
