@@ -1,6 +1,8 @@
 // The stand-in kernel plays the host's part: it may keep state (colour tables).
 #include "velkor32.h"
 
+#include "file_stream.h"
+
 #include <atomic>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +19,6 @@
 
 #include <pthread.h>
 
-#include "posix_stream.h"
 #define VELKOR_EXPORT __attribute__((visibility("default")))
 #endif
 
@@ -30,6 +31,7 @@ constexpr int32_t FLAG_APPEND = 0x0008;
 constexpr int32_t FLAG_CREATE = 0x0100;
 constexpr int32_t FLAG_TRUNCATE = 0x0200;
 constexpr int32_t FLAG_EXCLUSIVE = 0x0400;
+constexpr int32_t FLAG_BINARY = 0x8000;
 constexpr int32_t MODE_WRITE = 0x80;
 
 constexpr uint32_t TABLE_SLOTS = 4096;
@@ -87,6 +89,11 @@ int translateFlags(int32_t flags) {
     if (flags & FLAG_EXCLUSIVE) posix |= O_EXCL;
     return posix; // 0x8000 (no line-end translation) is what POSIX always does
 }
+
+int32_t openStream(const char* name, int32_t flags, mode_t permissions) {
+    const int posix = translateFlags(flags);
+    return streamAdopt(open(name, posix, permissions), (posix & O_APPEND) != 0);
+}
 #endif
 
 } // namespace
@@ -96,11 +103,14 @@ extern "C" {
 VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32_t mode) {
     if (name == nullptr) return -1;
 #if defined(_WIN32)
-    return _open(name, flags, mode);
+    // Binary files are buffered; the C runtime translates text-mode ones itself.
+    const int fd = _open(name, flags, mode);
+    if (fd < 0 || (flags & FLAG_BINARY) == 0) return fd;
+    return streamAdopt(fd, (flags & FLAG_APPEND) != 0);
 #else
     const mode_t permissions = (mode & MODE_WRITE) ? 0666 : 0444;
     char translated[NAME_CAPACITY];
-    if (redirected(name, translated)) return streamOpen(translated, translateFlags(flags), permissions);
+    if (redirected(name, translated)) return openStream(translated, flags, permissions);
     if (g_backslashSeparates.load(std::memory_order_relaxed) && strchr(name, '\\') != nullptr) {
         const size_t length = strlen(name);
         if (length >= sizeof translated) return -1;
@@ -108,30 +118,10 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
             translated[i] = name[i] == '\\' ? '/' : name[i];
         name = translated;
     }
-    return streamOpen(name, translateFlags(flags), permissions);
+    return openStream(name, flags, permissions);
 #endif
 }
 
-#if defined(_WIN32)
-// On POSIX these four live with the buffered files (posix_stream.cpp).
-VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
-    return _close(handle);
-}
-
-VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
-    if (count < 0) return -1;
-    return _read(handle, buffer, static_cast<unsigned>(count));
-}
-
-VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
-    return _lseek(handle, offset, origin);
-}
-
-VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
-    if (count < 0) return -1;
-    return _write(handle, bytes, static_cast<unsigned>(count));
-}
-#endif
 
 VELKOR_EXPORT uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count) {
     if (entries == nullptr || count < 0 || count > TABLE_MAX_ENTRIES) return 0;

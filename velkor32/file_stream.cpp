@@ -1,19 +1,19 @@
-#include "posix_stream.h"
+#include "file_stream.h"
 
-#include "velkor32.h"
-
-#define VELKOR_EXPORT __attribute__((visibility("default")))
-
-#include <errno.h>
-#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <pthread.h>
 
 #include <atomic>
+
+#include "os_files.h"
+#include "velkor32.h"
+
+#if defined(_WIN32)
+#define VELKOR_EXPORT // exported through velkor32.def
+#else
+#define VELKOR_EXPORT __attribute__((visibility("default")))
+#endif
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -54,8 +54,8 @@ std::atomic<Stream*> g_streams[MAX_HANDLES];
 // holds the end of its file serves reads past its end only while nothing was
 // written since the fill.
 std::atomic<uint32_t> g_writes{0};
-// A plain POSIX lock: the stand-in needs nothing of the C++ runtime.
-pthread_mutex_t g_openClose = PTHREAD_MUTEX_INITIALIZER;
+// A plain platform lock: the stand-in needs nothing of the C++ runtime.
+osf::Lock g_openClose;
 
 // The module's reads are a line or two long: a call into the C library for
 // such a copy costs more than the copy itself.
@@ -128,14 +128,12 @@ bool writeAll(int fd, const uint8_t* p, int64_t at, int32_t count, int32_t* writ
     *written = 0;
     bool ok = true;
     while (*written < count) {
-        const ssize_t put = pwrite(fd, p + *written, static_cast<size_t>(count - *written),
-                                   static_cast<off_t>(at + *written));
-        if (put < 0 && errno == EINTR) continue;
+        const int32_t put = osf::writeAt(fd, p + *written, count - *written, at + *written);
         if (put <= 0) {
             ok = false;
             break;
         }
-        *written += static_cast<int32_t>(put);
+        *written += put;
     }
     countWrite();
     return ok;
@@ -161,49 +159,73 @@ bool reserve(Stream* s, int64_t end) {
     // Never less than the block the end falls in: space comes in blocks anyway.
     const int64_t blockEnd = (end + RESERVE_BLOCK - 1) / RESERVE_BLOCK * RESERVE_BLOCK;
     const int64_t to = end + reach > blockEnd ? end + reach : blockEnd;
-    const int r = fallocate(s->fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(s->reservedTo),
-                            static_cast<off_t>(to - s->reservedTo));
-    if (r == 0) {
+    const osf::Reserve r = osf::reserve(s->fd, s->reservedTo, to - s->reservedTo);
+    if (r == osf::Reserve::Done) {
         s->reservedTo = to;
         s->reserved = true;
         return true;
     }
-    if (errno != ENOSPC && errno != EFBIG) s->writeThrough = true; // not supported here
+    if (r == osf::Reserve::Unsupported) s->writeThrough = true;
     return false;
 }
 
-bool reservedPastLastBlock(const Stream* s, const struct stat& st) {
-    const int64_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
-    const int64_t lastBlockEnd = (st.st_size + block - 1) / block * block;
+bool reservedPastLastBlock(const Stream* s, const osf::Size& size) {
+    const int64_t lastBlockEnd = (size.bytes + size.block - 1) / size.block * size.block;
     return s->reservedTo > lastBlockEnd;
 }
 
 int32_t readDirect(Stream* s, void* buffer, int32_t count) {
-    ssize_t got;
-    do {
-        got = pread(s->fd, buffer, static_cast<size_t>(count), static_cast<off_t>(s->position));
-    } while (got < 0 && errno == EINTR);
+    const int32_t got = osf::readAt(s->fd, buffer, count, s->position);
     if (got < 0) return -1;
     s->position += got;
-    return static_cast<int32_t>(got);
+    return got;
 }
+
+// Handles the stream does not hold: on Windows, files opened in text mode,
+// which the C runtime translates; on POSIX every handle is a stream.
+#if defined(_WIN32)
+int32_t closeUnbuffered(int32_t handle) {
+    return _close(handle);
+}
+int32_t readUnbuffered(int32_t handle, void* buffer, int32_t count) {
+    return _read(handle, buffer, static_cast<unsigned>(count));
+}
+int32_t seekUnbuffered(int32_t handle, int32_t offset, int32_t origin) {
+    return _lseek(handle, offset, origin);
+}
+int32_t writeUnbuffered(int32_t handle, const void* bytes, int32_t count) {
+    return _write(handle, bytes, static_cast<unsigned>(count));
+}
+#else
+int32_t closeUnbuffered(int32_t) {
+    return -1;
+}
+int32_t readUnbuffered(int32_t, void*, int32_t) {
+    return -1;
+}
+int32_t seekUnbuffered(int32_t, int32_t, int32_t) {
+    return -1;
+}
+int32_t writeUnbuffered(int32_t, const void*, int32_t) {
+    return -1;
+}
+#endif
 
 } // namespace
 
-int32_t streamOpen(const char* name, int flags, mode_t permissions) {
-    const int fd = open(name, flags, permissions);
+int32_t streamAdopt(int fd, bool append) {
     if (fd < 0) return -1;
-    if (fd >= MAX_HANDLES) {
-        close(fd);
-        return -1;
-    }
-    Stream* s = static_cast<Stream*>(malloc(sizeof(Stream)));
+    Stream* s = fd < MAX_HANDLES ? static_cast<Stream*>(malloc(sizeof(Stream))) : nullptr;
     if (s == nullptr) {
-        close(fd);
+#if defined(_WIN32)
+        return fd; // the C runtime serves it unbuffered
+#else
+        osf::close(fd);
         return -1;
+#endif
     }
     s->fd = fd;
-    s->append = (flags & O_APPEND) != 0;
+    s->append = append;
     s->writeThrough = s->append;
     s->position = 0;
     s->mode = Mode::Empty;
@@ -215,9 +237,9 @@ int32_t streamOpen(const char* name, int flags, mode_t permissions) {
     // reservation may start at 0 without asking for the size.
     s->reservedTo = 0;
     s->reserved = false;
-    pthread_mutex_lock(&g_openClose);
+    g_openClose.acquire();
     g_streams[fd].store(s, std::memory_order_release);
-    pthread_mutex_unlock(&g_openClose);
+    g_openClose.release();
     return fd;
 }
 
@@ -225,25 +247,25 @@ extern "C" {
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     Stream* s = find(handle);
-    if (s == nullptr) return -1;
+    if (s == nullptr) return closeUnbuffered(handle);
     const bool flushed = flush(s);
     // Give back the space reserved past the block that holds the end of the file.
-    struct stat st;
-    if (s->reserved && fstat(s->fd, &st) == 0 && reservedPastLastBlock(s, st)) {
-        while (ftruncate(s->fd, st.st_size) != 0 && errno == EINTR) {
-        }
+    osf::Size size;
+    if (s->reserved && osf::size(s->fd, &size) && reservedPastLastBlock(s, size)) {
+        osf::truncateTo(s->fd, size.bytes);
     }
-    pthread_mutex_lock(&g_openClose);
+    g_openClose.acquire();
     g_streams[handle].store(nullptr, std::memory_order_release);
-    pthread_mutex_unlock(&g_openClose);
-    const int closed = close(s->fd);
+    g_openClose.release();
+    const int closed = osf::close(s->fd);
     free(s);
     return flushed && closed == 0 ? 0 : -1;
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
+    if (count < 0) return -1;
     Stream* s = find(handle);
-    if (s == nullptr || count < 0) return -1;
+    if (s == nullptr) return readUnbuffered(handle, buffer, count);
     if (s->mode == Mode::Writing && !flush(s)) return -1;
     if (count == 0) return 0;
     if (s->mode == Mode::Reading) {
@@ -273,10 +295,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
     }
     // Refill from the position; a short fill means the file ends there.
     const uint32_t generation = g_writes.load(std::memory_order_acquire);
-    ssize_t got;
-    do {
-        got = pread(s->fd, s->buffer, BUFFER_SIZE, static_cast<off_t>(s->position));
-    } while (got < 0 && errno == EINTR);
+    const int32_t got = osf::readAt(s->fd, s->buffer, BUFFER_SIZE, s->position);
     if (got < 0) {
         s->mode = Mode::Empty;
         return -1;
@@ -294,7 +313,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     Stream* s = find(handle);
-    if (s == nullptr) return -1;
+    if (s == nullptr) return seekUnbuffered(handle, offset, origin);
     // The module's two seeks a line: where am I, and go to a place.
     if (origin == SEEK_SET) {
         if (offset < 0) return -1; // the position stays
@@ -306,9 +325,9 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_
         base = s->position;
     } else if (origin == SEEK_END) {
         if (s->mode == Mode::Writing && !flush(s)) return -1;
-        struct stat st;
-        if (fstat(s->fd, &st) != 0) return -1;
-        base = st.st_size;
+        osf::Size size;
+        if (!osf::size(s->fd, &size)) return -1;
+        base = size.bytes;
     } else {
         return -1;
     }
@@ -319,8 +338,9 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
+    if (count < 0) return -1;
     Stream* s = find(handle);
-    if (s == nullptr || count < 0) return -1;
+    if (s == nullptr) return writeUnbuffered(handle, bytes, count);
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     if (s->mode == Mode::Reading) s->mode = Mode::Empty;
     if (s->position + count > INT32_MAX) return -1;
@@ -331,12 +351,12 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, in
         // Unbuffered: what the file takes is what the call answers.
         if (!flush(s)) return -1;
         if (s->append) {
-            const ssize_t put = write(s->fd, p, static_cast<size_t>(count));
+            const int32_t put = osf::append(s->fd, p, count);
             countWrite();
             if (put < 0) return -1;
-            struct stat st;
-            s->position = fstat(s->fd, &st) == 0 ? st.st_size : s->position + put;
-            return static_cast<int32_t>(put);
+            osf::Size size;
+            s->position = osf::size(s->fd, &size) ? size.bytes : s->position + put;
+            return put;
         }
         int32_t written = 0;
         writeAll(s->fd, p, s->position, count, &written);
