@@ -91,6 +91,29 @@ void closeDescriptor(int fd) {
 #endif
 }
 
+// A file about to replace another is sent towards the disk first. The
+// filesystem (ext4) does the same inside the rename, so that a crash cannot
+// leave the name with an empty file; done here, outside the folder's lock,
+// the conversions of a batch do it side by side instead of one at a time.
+void startWriteback(int fd) {
+#if defined(__linux__)
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
+void startWriteback(const std::string& path) {
+#if defined(__linux__)
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    startWriteback(fd);
+    close(fd);
+#else
+    (void)path;
+#endif
+}
+
 bool moveOver(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -134,6 +157,7 @@ bool safeOutputCommit(SafeOutput* out) {
     // Flushed and checked before closing: not every C runtime reports a failed
     // final write from fclose.
     const bool flushed = fflush(out->file) == 0 && ferror(out->file) == 0;
+    if (flushed && !out->direct) startWriteback(fileno(out->file));
     const bool closed = fclose(out->file) == 0 && flushed;
     out->file = nullptr;
     if (out->direct) {
@@ -236,6 +260,7 @@ bool safeStagingCommit(SafeOutput* out) {
     if (out->direct) return true;
     endRedirect(out);
     matchMode(out->target, out->temporary);
+    startWriteback(out->temporary);
     const bool moved = moveOver(out->temporary, out->target);
     if (!moved) remove(out->temporary.c_str());
     if (!out->folder.empty()) removeFolder(out->folder);
