@@ -1,6 +1,6 @@
 // The ceiling: the fastest decoder and encoder for these files that this
-// project knows how to write, with the whole file in memory and no kernel
-// between it and the disk. The benchmarks report every figure also as a
+// project knows how to write, with the whole file in memory (huge pages where
+// granted) and no kernel between it and the disk. The benchmarks report every figure also as a
 // fraction of it, so the distance to the limit stays in view.
 //   ceiling decode IN.xbm OUT.pbm     8-bit or 16-bit arrays, any value style
 //   ceiling encode IN.pbm OUT.xbm     the module's own text layout
@@ -18,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-bool readAll(const char* path, std::vector<uint8_t>* bytes) {
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) return false;
-    fseek(f, 0, SEEK_END);
-    const long size = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    bytes->resize(static_cast<size_t>(size) + 8, 0); // zero padding ends every scan
-    const bool ok = fread(bytes->data(), 1, static_cast<size_t>(size), f) ==
-                    static_cast<size_t>(size);
-    bytes->resize(static_cast<size_t>(size));
-    fclose(f);
-    return ok;
-}
 
 bool writeAll(const char* path, const uint8_t* p, size_t n) {
     FILE* f = fopen(path, "wb");
@@ -64,30 +50,48 @@ long defineValue(const char* text, const char* suffix) {
     return p != nullptr ? strtol(p + strlen(suffix), nullptr, 0) : -1;
 }
 
-// The whole file mapped, with a zero byte past its end (a private page copy
-// when the size fills its last page).
-const char* mapWhole(const char* path, size_t* size) {
+// A buffer in huge pages where the system grants them: faulting in a file's
+// worth of 4 KiB pages costs more than decoding it.
+uint8_t* bigBuffer(size_t size) {
+    const size_t huge = 2u << 20;
+    const size_t length = (size + huge - 1) / huge * huge;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    madvise(p, length, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+}
+
+// The whole file mapped with its pages populated in one call (no copy, and
+// no fault per page), with a zero byte past its end: only the last page is
+// made writable (a private copy), or one page more is mapped when the size
+// fills its last page.
+const char* readWhole(const char* path, size_t* size) {
     const int fd = open(path, O_RDONLY);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0) return nullptr;
     *size = static_cast<size_t>(st.st_size);
-    void* p = mmap(nullptr, *size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    // Read-only, so that populating shares the cached pages rather than copying them.
+    char* p = static_cast<char*>(
+        mmap(nullptr, *size + 1, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0));
     close(fd);
     if (p == MAP_FAILED) return nullptr;
+    char* lastPage = p + *size / 4096 * 4096;
     if (*size % 4096 == 0) {
-        // The byte past the end lies on an unmapped page: map one there.
-        void* extra = mmap(static_cast<char*>(p) + *size, 4096, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-        if (extra == MAP_FAILED) return nullptr;
+        if (mmap(lastPage, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                 -1, 0) == MAP_FAILED) {
+            return nullptr;
+        }
+    } else if (mprotect(lastPage, 4096, PROT_READ | PROT_WRITE) != 0) {
+        return nullptr;
     }
-    static_cast<char*>(p)[*size] = 0;
+    p[*size] = 0;
     return static_cast<const char*>(p);
 }
 
 int decode(const char* in, const char* out) {
     size_t size = 0;
-    const char* s = mapWhole(in, &size);
+    const char* s = readWhole(in, &size);
     if (s == nullptr) return 1;
     const long width = defineValue(s, "_width");
     const long height = defineValue(s, "_height");
@@ -101,9 +105,10 @@ int decode(const char* in, const char* out) {
 
     char header[64];
     const int h = snprintf(header, sizeof header, "P4\n%ld %ld\n", width, height);
-    std::vector<uint8_t> pbm(static_cast<size_t>(h) + rowBytes * static_cast<size_t>(height) + 2);
-    memcpy(pbm.data(), header, static_cast<size_t>(h));
-    uint8_t* o = pbm.data() + h;
+    uint8_t* pbm = bigBuffer(static_cast<size_t>(h) + rowBytes * static_cast<size_t>(height) + 2);
+    if (pbm == nullptr) return 1;
+    memcpy(pbm, header, static_cast<size_t>(h));
+    uint8_t* o = pbm + h;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(brace + 1);
     size_t inRow = 0;
     for (size_t n = 0; n < items; ++n) {
@@ -137,20 +142,18 @@ int decode(const char* in, const char* out) {
         }
         if (++inRow == itemsPerRow) inRow = 0;
     }
-    return writeAll(out, pbm.data(), static_cast<size_t>(o - pbm.data())) ? 0 : 1;
+    return writeAll(out, pbm, static_cast<size_t>(o - pbm)) ? 0 : 1;
 }
 
 int encode(const char* in, const char* out) {
-    std::vector<uint8_t> pbm;
-    if (!readAll(in, &pbm)) return 1;
+    size_t size = 0;
+    const char* pbm = readWhole(in, &size);
+    if (pbm == nullptr) return 1;
     long width = 0, height = 0;
     int used = 0;
-    pbm.push_back(0);
-    if (sscanf(reinterpret_cast<const char*>(pbm.data()), "P4 %ld %ld%n", &width, &height,
-               &used) != 2 ||
-        width <= 0 || height <= 0)
+    if (sscanf(pbm, "P4 %ld %ld%n", &width, &height, &used) != 2 || width <= 0 || height <= 0)
         return 1;
-    const uint8_t* rows = pbm.data() + used + 1;
+    const uint8_t* rows = reinterpret_cast<const uint8_t*>(pbm) + used + 1;
     const size_t count = static_cast<size_t>(width + 7) / 8 * static_cast<size_t>(height);
     // Items as the module writes them: "0xhh" joined by ", ", 12 to a line.
     char items[256][4];
@@ -162,12 +165,13 @@ int encode(const char* in, const char* out) {
         items[v][2] = DIGITS[r >> 4];
         items[v][3] = DIGITS[r & 15];
     }
-    std::string text = "#define ceiling_width " + std::to_string(width) +
-                       " \n#define ceiling_height " + std::to_string(height) +
-                       " \nstatic unsigned char ceiling_bits[] = { \n";
-    const size_t start = text.size();
-    text.resize(start + count * 7 + 16);
-    char* o = &text[start];
+    const std::string head = "#define ceiling_width " + std::to_string(width) +
+                             " \n#define ceiling_height " + std::to_string(height) +
+                             " \nstatic unsigned char ceiling_bits[] = { \n";
+    char* text = reinterpret_cast<char*>(bigBuffer(head.size() + count * 7 + 16));
+    if (text == nullptr) return 1;
+    memcpy(text, head.data(), head.size());
+    char* o = text + head.size();
     for (size_t i = 0; i < count; ++i) {
         if (i % 12 == 0) {
             memcpy(o, "   ", 3);
@@ -187,8 +191,8 @@ int encode(const char* in, const char* out) {
     }
     memcpy(o, " };\n", 4);
     o += 4;
-    text.resize(static_cast<size_t>(o - text.data()));
-    return writeAll(out, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ? 0 : 1;
+    return writeAll(out, reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(o - text)) ? 0
+                                                                                               : 1;
 }
 
 } // namespace

@@ -91,13 +91,19 @@ void closeDescriptor(int fd) {
 #endif
 }
 
-// A file about to replace another is sent towards the disk first. The
+// A small file about to replace another is sent towards the disk first. The
 // filesystem (ext4) does the same inside the rename, so that a crash cannot
 // leave the name with an empty file; done here, outside the folder's lock,
 // the conversions of a batch do it side by side instead of one at a time.
+// Large files are left to the rename: there the early start measured slower.
+constexpr off_t EARLY_WRITEBACK_MOST = 1 << 20;
+
 void startWriteback(int fd) {
 #if defined(__linux__)
-    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size <= EARLY_WRITEBACK_MOST) {
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
 #else
     (void)fd;
 #endif
