@@ -31,7 +31,9 @@ constexpr int32_t FLAG_APPEND = 0x0008;
 constexpr int32_t FLAG_CREATE = 0x0100;
 constexpr int32_t FLAG_TRUNCATE = 0x0200;
 constexpr int32_t FLAG_EXCLUSIVE = 0x0400;
+#if defined(_WIN32)
 constexpr int32_t FLAG_BINARY = 0x8000;
+#endif
 constexpr int32_t MODE_WRITE = 0x80;
 
 constexpr uint32_t TABLE_SLOTS = 4096;
