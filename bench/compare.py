@@ -112,7 +112,7 @@ def report(title, results, size_for, ours="xbmhost", ceiling="ceiling"):
     for name, (t, rss) in sorted(results.items(), key=lambda kv: kv[1][0]):
         mb = size_for(name) / t / 1e6
         ratio = f"{t / base:.1f}x" if base else "-"
-        print(f"  {name:<12} {t:9.3f} {mb:8.0f} {rss / 1024:8.1f}MB {ratio:>11}")
+        print(f"  {name:<12} {t:9.4f} {mb:8.0f} {rss / 1024:8.1f}MB {ratio:>11}")
     peers = [t for n, (t, _) in results.items() if n not in (ours, ceiling)]
     if base and peers:
         print(f"  xbmhost is {min(peers) / base:.1f}x the fastest peer")
