@@ -1,7 +1,7 @@
 // Saves through the module that fail part-way leave the file they were to
-// replace as it was: the module writes into a staging folder beside the
-// target, under the target's own base name, which becomes the target only
-// when the save succeeds.
+// replace as it was: the module is handed the target's own name, the stand-in
+// kernel opens a temporary beside the target for it, and the temporary
+// becomes the target only when the save succeeds.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
