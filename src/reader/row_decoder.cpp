@@ -79,10 +79,17 @@ inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t*
             break;
         }
         out[0] = reverse[low];
-        if (Step == 2 && out + 1 < end) out[1] = reverse[high];
+        if (Step == 2) {
+            if (end - out < 2) {
+                // The row's odd last byte: the value's high byte falls past
+                // it, and the index stops there too, as the general steps'.
+                *index = rowLength + 1;
+                return p;
+            }
+            out[1] = reverse[high];
+        }
         out += Step;
     }
-    // A 16-bit value may end one byte past the row; the index stops there too.
     *index = static_cast<uint32_t>(out - row);
     return p;
 }
