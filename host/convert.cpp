@@ -164,7 +164,7 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         return false;
     }
     std::string name;
-    if (!moduleFileName(output.writeAs, &name)) {
+    if (!moduleFileName(out, &name)) {
         safeStagingAbandon(&output);
         *message = out + BACKSLASH_NAME;
         return false;

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #if defined(_WIN32)
-#include <direct.h>
 #include <io.h>
 #include <process.h>
 #include <windows.h>
@@ -46,14 +45,6 @@ void matchMode(const std::string& target, const std::string& replacement) {
 #else
     (void)target;
     (void)replacement;
-#endif
-}
-
-void removeFolder(const std::string& folder) {
-#if defined(_WIN32)
-    _rmdir(folder.c_str());
-#else
-    rmdir(folder.c_str());
 #endif
 }
 
@@ -120,6 +111,29 @@ void startWriteback(const std::string& path) {
 #endif
 }
 
+// The stand-in kernel's name mapping: linked in on Linux, looked up in the
+// VELKOR32.dll the program imports on Windows.
+int32_t redirectOpen(const char* name, const char* actual) {
+#if defined(_WIN32)
+    typedef int32_t (*RedirectFunction)(const char*, const char*);
+    const HMODULE kernel = GetModuleHandleA("VELKOR32.dll");
+    const FARPROC found =
+        kernel != nullptr ? GetProcAddress(kernel, "velkorRedirectOpen") : nullptr;
+    if (found == nullptr) return -1;
+    RedirectFunction function;
+    memcpy(&function, &found, sizeof function);
+    return function(name, actual);
+#else
+    return velkorRedirectOpen(name, actual);
+#endif
+}
+
+void endRedirect(SafeOutput* out) {
+    if (out->redirectedName.empty()) return;
+    redirectOpen(out->redirectedName.c_str(), nullptr);
+    out->redirectedName.clear();
+}
+
 bool moveOver(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -133,7 +147,6 @@ bool moveOver(const std::string& from, const std::string& to) {
 bool safeOutputOpen(const std::string& target, SafeOutput* out) {
     out->target = target;
     out->temporary.clear();
-    out->folder.clear();
     out->direct = false;
     if (target == "-") {
         out->file = stdout;
@@ -190,7 +203,6 @@ void safeOutputAbandon(SafeOutput* out) {
 bool safeStagingBegin(const std::string& target, SafeOutput* out) {
     out->target = target;
     out->file = nullptr;
-    out->folder.clear();
     out->redirectedName.clear();
     // A new target is claimed at once and written in place.
     const int fd = createExclusive(target);
@@ -198,14 +210,12 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out) {
         closeDescriptor(fd);
         out->direct = true;
         out->temporary = target;
-        out->writeAs = target;
         return true;
     }
     out->direct = false;
     if (errno != EEXIST) return false;
-#if !defined(_WIN32)
-    // A temporary file beside the target, which the stand-in kernel opens
-    // whenever the writer opens the target's own name (see safeStagingRedirect).
+    // A temporary beside the target, which the stand-in kernel opens whenever
+    // the writer opens the target's own name (see safeStagingRedirect).
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = candidateBeside(target, "new");
         const int made = createExclusive(temporary);
@@ -215,52 +225,17 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out) {
         }
         closeDescriptor(made);
         out->temporary = temporary;
-        out->writeAs = target;
         return true;
     }
-#else
-    // VELKOR32.dll opens names as given: a fresh folder holds the file under
-    // the target's own base name.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string folder = candidateBeside(target, "dir");
-        if (_mkdir(folder.c_str()) != 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        out->folder = folder;
-        out->temporary = folder + "/" + baseName(target);
-        out->writeAs = out->temporary;
-        return true;
-    }
-#endif
     return false;
 }
 
 bool safeStagingRedirect(SafeOutput* out, const std::string& writerName) {
-#if !defined(_WIN32)
     if (out->direct) return true;
-    if (velkorRedirectOpen(writerName.c_str(), out->temporary.c_str()) != 0) return false;
+    if (redirectOpen(writerName.c_str(), out->temporary.c_str()) != 0) return false;
     out->redirectedName = writerName;
-#else
-    (void)out;
-    (void)writerName;
-#endif
     return true;
 }
-
-namespace {
-
-void endRedirect(SafeOutput* out) {
-#if !defined(_WIN32)
-    if (out->redirectedName.empty()) return;
-    velkorRedirectOpen(out->redirectedName.c_str(), nullptr);
-    out->redirectedName.clear();
-#else
-    (void)out;
-#endif
-}
-
-} // namespace
 
 bool safeStagingCommit(SafeOutput* out) {
     if (out->direct) return true;
@@ -269,13 +244,10 @@ bool safeStagingCommit(SafeOutput* out) {
     startWriteback(out->temporary);
     const bool moved = moveOver(out->temporary, out->target);
     if (!moved) remove(out->temporary.c_str());
-    if (!out->folder.empty()) removeFolder(out->folder);
     return moved;
 }
 
 void safeStagingAbandon(SafeOutput* out) {
     endRedirect(out);
     remove(out->temporary.c_str());
-    if (out->direct) return;
-    if (!out->folder.empty()) removeFolder(out->folder);
 }

@@ -12,11 +12,9 @@
 struct SafeOutput {
     std::string target;
     std::string temporary;      // the file being written
-    std::string writeAs;        // staging: the name to hand the writer
-    std::string redirectedName; // staging: the writer's name the kernel maps to temporary
-    std::string folder;         // a staging folder of our own, removed at the end
-    FILE* file = nullptr;  // for safeOutputOpen; standard output for "-"
-    bool direct = false;   // the target is new: written in place
+    std::string redirectedName; // the writer's name the kernel maps to temporary
+    FILE* file = nullptr;       // for safeOutputOpen; standard output for "-"
+    bool direct = false;        // the target is new: written in place
 };
 
 // A stream that becomes target, or standard output for "-". false: the
@@ -28,11 +26,10 @@ bool safeOutputCommit(SafeOutput* out);
 void safeOutputAbandon(SafeOutput* out);
 
 // For writers that create the file themselves and take names from its base
-// name: out->writeAs is the name to hand the writer. For an existing target
-// the bytes go to a temporary beside it: on Linux the stand-in kernel opens
-// the temporary when the writer opens the target's name (safeStagingRedirect,
-// with the name as the writer is given it); on Windows, where VELKOR32.dll
-// opens names as given, writeAs names the file in a fresh folder beside it.
+// name: the writer is handed the target's own name. For an existing target
+// the bytes go to a temporary beside it: the stand-in kernel opens the
+// temporary when the writer opens the target's name, once safeStagingRedirect
+// has told it that name as the writer is given it.
 bool safeStagingBegin(const std::string& target, SafeOutput* out);
 bool safeStagingRedirect(SafeOutput* out, const std::string& writerName);
 bool safeStagingCommit(SafeOutput* out);

@@ -2,6 +2,7 @@
 #include "velkor32.h"
 
 #include "file_stream.h"
+#include "os_files.h"
 
 #include <atomic>
 #include <stdlib.h>
@@ -16,8 +17,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #define VELKOR_EXPORT __attribute__((visibility("default")))
 #endif
@@ -47,9 +46,11 @@ struct ColourTable {
 ColourTable g_tables[TABLE_SLOTS];
 std::atomic<uint32_t> g_nextTable{0};
 
+constexpr size_t NAME_CAPACITY = 4096;
+
 #if !defined(_WIN32)
 std::atomic<bool> g_backslashSeparates{false};
-constexpr size_t NAME_CAPACITY = 4096;
+#endif
 
 // Names the host has mapped to other files; one per conversion in flight.
 constexpr int32_t REDIRECT_SLOTS = 256;
@@ -59,13 +60,13 @@ struct Redirect {
 };
 Redirect g_redirects[REDIRECT_SLOTS];
 std::atomic<int32_t> g_redirectCount{0};
-pthread_mutex_t g_redirectLock = PTHREAD_MUTEX_INITIALIZER;
+osf::Lock g_redirectLock;
 
 // Copies the file the host mapped name to into actual; false when none.
 bool redirected(const char* name, char* actual) {
     if (g_redirectCount.load(std::memory_order_acquire) == 0) return false;
     bool found = false;
-    pthread_mutex_lock(&g_redirectLock);
+    g_redirectLock.acquire();
     for (const Redirect& r : g_redirects) {
         if (r.name != nullptr && strcmp(r.name, name) == 0 && strlen(r.actual) < NAME_CAPACITY) {
             strcpy(actual, r.actual);
@@ -73,10 +74,16 @@ bool redirected(const char* name, char* actual) {
             break;
         }
     }
-    pthread_mutex_unlock(&g_redirectLock);
+    g_redirectLock.release();
     return found;
 }
-#endif
+
+void freeRedirect(Redirect* r) {
+    free(r->name);
+    free(r->actual);
+    r->name = nullptr;
+    r->actual = nullptr;
+}
 
 #if !defined(_WIN32)
 int translateFlags(int32_t flags) {
@@ -104,14 +111,15 @@ extern "C" {
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32_t mode) {
     if (name == nullptr) return -1;
+    char translated[NAME_CAPACITY];
 #if defined(_WIN32)
+    if (redirected(name, translated)) name = translated;
     // Binary files are buffered; the C runtime translates text-mode ones itself.
     const int fd = _open(name, flags, mode);
     if (fd < 0 || (flags & FLAG_BINARY) == 0) return fd;
     return streamAdopt(fd, (flags & FLAG_APPEND) != 0);
 #else
     const mode_t permissions = (mode & MODE_WRITE) ? 0666 : 0444;
-    char translated[NAME_CAPACITY];
     if (redirected(name, translated)) return openStream(translated, flags, permissions);
     if (g_backslashSeparates.load(std::memory_order_relaxed) && strchr(name, '\\') != nullptr) {
         const size_t length = strlen(name);
@@ -123,7 +131,6 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
     return openStream(name, flags, permissions);
 #endif
 }
-
 
 VELKOR_EXPORT uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count) {
     if (entries == nullptr || count < 0 || count > TABLE_MAX_ENTRIES) return 0;
@@ -141,21 +148,13 @@ VELKOR_EXPORT int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, in
     return table.count;
 }
 
-#if !defined(_WIN32)
-VELKOR_EXPORT void velkorBackslashSeparatesFolders(int32_t on) {
-    g_backslashSeparates.store(on != 0, std::memory_order_relaxed);
-}
-
 VELKOR_EXPORT int32_t velkorRedirectOpen(const char* name, const char* actual) {
     if (name == nullptr) return -1;
     int32_t res = actual == nullptr ? 0 : -1;
-    pthread_mutex_lock(&g_redirectLock);
+    g_redirectLock.acquire();
     for (Redirect& r : g_redirects) {
         if (r.name != nullptr && strcmp(r.name, name) == 0) {
-            free(r.name);
-            free(r.actual);
-            r.name = nullptr;
-            r.actual = nullptr;
+            freeRedirect(&r);
             g_redirectCount.fetch_sub(1, std::memory_order_release);
         }
     }
@@ -168,17 +167,20 @@ VELKOR_EXPORT int32_t velkorRedirectOpen(const char* name, const char* actual) {
                 g_redirectCount.fetch_add(1, std::memory_order_release);
                 res = 0;
             } else {
-                free(r.name);
-                free(r.actual);
-                r.name = nullptr;
-                r.actual = nullptr;
+                freeRedirect(&r);
             }
             break;
         }
     }
-    pthread_mutex_unlock(&g_redirectLock);
+    g_redirectLock.release();
     return res;
 }
+
+#if !defined(_WIN32)
+VELKOR_EXPORT void velkorBackslashSeparatesFolders(int32_t on) {
+    g_backslashSeparates.store(on != 0, std::memory_order_relaxed);
+}
+
 #endif
 
 } // extern "C"

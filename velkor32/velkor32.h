@@ -28,6 +28,7 @@ extern "C" int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, int32
 // module names whose last component, after the last backslash, is the file's
 // base name. Off (0) at start: names are then taken as they are.
 extern "C" void velkorBackslashSeparatesFolders(int32_t on);
+#endif
 
 // While set, an open of exactly `name` (as the module hands it) reaches the
 // file `actual` instead. A host that replaces a file only once it is complete
@@ -35,4 +36,3 @@ extern "C" void velkorBackslashSeparatesFolders(int32_t on);
 // names, and lets the bytes go to a temporary beside it. A null `actual` ends
 // the mapping. Returns 0, or -1 when no more mappings can be held.
 extern "C" int32_t velkorRedirectOpen(const char* name, const char* actual);
-#endif

@@ -119,7 +119,7 @@ TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
         SafeOutput staged;
         ASSERT_TRUE(safeStagingBegin(target, &staged));
         std::string name;
-        ASSERT_TRUE(moduleFileName(staged.writeAs, &name));
+        ASSERT_TRUE(moduleFileName(target, &name));
         ASSERT_TRUE(safeStagingRedirect(&staged, name));
         EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, failAt)) << "row " << failAt;
         safeStagingAbandon(&staged);
@@ -133,7 +133,7 @@ TEST_F(SafeSave, FailingFetchOfANewFileLeavesNothing) {
     SafeOutput staged;
     ASSERT_TRUE(safeStagingBegin(fresh, &staged));
     std::string name;
-    ASSERT_TRUE(moduleFileName(staged.writeAs, &name));
+    ASSERT_TRUE(moduleFileName(fresh, &name));
     ASSERT_TRUE(safeStagingRedirect(&staged, name));
     EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, 100));
     safeStagingAbandon(&staged);
@@ -144,7 +144,7 @@ TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
     SafeOutput staged;
     ASSERT_TRUE(safeStagingBegin(target, &staged));
     std::string name;
-    ASSERT_TRUE(moduleFileName(staged.writeAs, &name));
+    ASSERT_TRUE(moduleFileName(target, &name));
     ASSERT_TRUE(safeStagingRedirect(&staged, name));
     ASSERT_EQ(RES_OK, save(&module, name, -1));
     ASSERT_TRUE(safeStagingCommit(&staged));
