@@ -19,6 +19,7 @@
 
 #include "host_session.h"
 #include "result_text.h"
+#include "../support/file_bytes.h"
 
 namespace {
 
@@ -95,18 +96,6 @@ uint64_t fnv1a(const uint8_t* p, size_t n) {
     return h;
 }
 
-std::string readWhole(const char* path) {
-    std::string bytes;
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) return bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    fclose(f);
-    return bytes;
-}
-
 bool writeWhole(const char* path, const std::string& bytes) {
     FILE* f = fopen(path, "wb");
     if (f == nullptr) return false;
@@ -181,7 +170,7 @@ void report(FILE* out, const XbmModule* module, const Sample& sample) {
         // become part of the identifier.
         const std::string saved = "copy-" + sample.name + v.suffix + ".xbm";
         const int32_t wrote = hostSaveImage(module, saved.c_str(), image, v.options);
-        const std::string bytes = readWhole(saved.c_str());
+        const std::string bytes = fileBytes(saved.c_str());
         fprintf(out, "save %s: %s bytes=%zu hash=%016llx", saved.c_str(), xbmResultName(wrote),
                 bytes.size(),
                 static_cast<unsigned long long>(
@@ -205,7 +194,7 @@ void saveCases(FILE* out, const XbmModule* module) {
                            "missing-dir/x.xbm", "shortcut.xbm"};
     for (const char* name : names) {
         const int32_t res = hostSaveImage(module, name, image, HostSaveOptions());
-        const std::string bytes = readWhole(name);
+        const std::string bytes = fileBytes(name);
         HostBitmap back;
         const int32_t reread = hostLoadImage(module, name, image.width, image.height, &back);
         fprintf(out, "save %s: %s bytes=%zu reload=%s as-saved=%s\n%s", name, xbmResultName(res),
@@ -216,8 +205,8 @@ void saveCases(FILE* out, const XbmModule* module) {
 
 // 0 when both reports agree line for line; otherwise the first difference.
 int compareReports(const char* actualPath, const char* expectedPath) {
-    const std::string actual = readWhole(actualPath);
-    const std::string expected = readWhole(expectedPath);
+    const std::string actual = fileBytes(actualPath);
+    const std::string expected = fileBytes(expectedPath);
     if (expected.empty()) {
         fprintf(stderr, "no expected report at %s\n", expectedPath);
         return 1;

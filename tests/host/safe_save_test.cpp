@@ -14,6 +14,7 @@
 #include "module_loader.h"
 #include "safe_output.h"
 #include "velkor32.h"
+#include "../support/file_bytes.h"
 
 namespace {
 
@@ -71,14 +72,7 @@ int32_t save(const XbmModule* module, const std::string& name, int32_t failAtRow
 
 std::string readWhole(const std::string& path) {
     std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return "(missing)";
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
+    return readFileBytes(path, &bytes) ? bytes : "(missing)";
 }
 
 std::string listing(const std::string& folder) {

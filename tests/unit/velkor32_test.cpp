@@ -9,6 +9,7 @@
 #include <string>
 
 #include "velkor32.h"
+#include "../support/file_bytes.h"
 
 namespace {
 
@@ -17,18 +18,6 @@ constexpr int32_t OPEN_CREATE_RW = 0x8302;
 
 std::string tempPath(const char* name) {
     return std::string(::testing::TempDir()) + "velkor32-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string slurp(const std::string& path) {
-    std::string s;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return s;
-    char b[4096];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0)
-        s.append(b, n);
-    fclose(f);
-    return s;
 }
 
 TEST(Velkor32, BehavesLikeTheFile) {
@@ -54,7 +43,7 @@ TEST(Velkor32, BehavesLikeTheFile) {
     EXPECT_EQ(krnRead(h, buffer, 5), 5);
     EXPECT_EQ(std::string(buffer, 5), "heLLo");
     EXPECT_EQ(krnClose(h), 0);
-    const std::string bytes = slurp(path);
+    const std::string bytes = fileBytes(path);
     ASSERT_EQ(bytes.size(), 101u);
     EXPECT_EQ(bytes.substr(0, 11), "heLLo world");
     EXPECT_EQ(bytes[50], '\0');
@@ -71,7 +60,7 @@ TEST(Velkor32, BehavesLikeTheFile) {
         expect += piece;
     }
     EXPECT_EQ(krnClose(w), 0);
-    EXPECT_EQ(slurp(path), expect);
+    EXPECT_EQ(fileBytes(path), expect);
 
     // Read back through small reads and moves, as the module reads.
     const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
@@ -121,7 +110,7 @@ TEST(Velkor32, RedirectedNamesReachTheirFileUntilReleased) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(krnWrite(h, "to the temporary", 16), 16);
     krnClose(h);
-    EXPECT_EQ(slurp(actual), "to the temporary");
+    EXPECT_EQ(fileBytes(actual), "to the temporary");
     EXPECT_EQ(access(asked.c_str(), F_OK), -1) << "the asked name was never created";
 
     ASSERT_EQ(velkorRedirectOpen(asked.c_str(), nullptr), 0);
@@ -129,7 +118,7 @@ TEST(Velkor32, RedirectedNamesReachTheirFileUntilReleased) {
     ASSERT_GE(h, 0);
     krnClose(h);
     EXPECT_EQ(access(asked.c_str(), F_OK), 0) << "released, the name is itself again";
-    EXPECT_EQ(slurp(actual), "to the temporary");
+    EXPECT_EQ(fileBytes(actual), "to the temporary");
     remove(asked.c_str());
     remove(actual.c_str());
 }

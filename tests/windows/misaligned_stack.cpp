@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_session.h"
+#include "../support/file_bytes.h"
 
 namespace {
 
@@ -57,18 +58,6 @@ struct Outcome {
     int32_t saveResult;
     std::string saved;
 };
-
-std::string fileBytes(const char* path) {
-    std::string bytes;
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) return bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    fclose(f);
-    return bytes;
-}
 
 // The saved file's names come from its path, so both runs save to the same one.
 Outcome run(const XbmModule* module, const char* path, const char* savedPath) {
