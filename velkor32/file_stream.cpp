@@ -44,8 +44,7 @@ struct Stream {
     int32_t bufferLength;
     bool bufferHasEnd;       // the fill stopped at the end of the file
     uint32_t fillGeneration; // g_writes when the buffer was filled
-    int64_t reservedTo;      // space reserved up to this offset
-    bool reserved;           // some space was reserved
+    int64_t reservedTo;      // space reserved up to this offset; 0 when none was
     uint8_t buffer[BUFFER_SIZE];
 };
 
@@ -162,7 +161,6 @@ bool reserve(Stream* s, int64_t end) {
     const osf::Reserve r = osf::reserve(s->fd, s->reservedTo, to - s->reservedTo);
     if (r == osf::Reserve::Done) {
         s->reservedTo = to;
-        s->reserved = true;
         return true;
     }
     if (r == osf::Reserve::Unsupported) s->writeThrough = true;
@@ -236,7 +234,6 @@ int32_t streamAdopt(int fd, bool append) {
     // Reserving over blocks the file already has changes nothing, so the
     // reservation may start at 0 without asking for the size.
     s->reservedTo = 0;
-    s->reserved = false;
     g_openClose.acquire();
     g_streams[fd].store(s, std::memory_order_release);
     g_openClose.release();
@@ -251,7 +248,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     const bool flushed = flush(s);
     // Give back the space reserved past the block that holds the end of the file.
     osf::Size size;
-    if (s->reserved && osf::size(s->fd, &size) && reservedPastLastBlock(s, size)) {
+    if (s->reservedTo > 0 && osf::size(s->fd, &size) && reservedPastLastBlock(s, size)) {
         osf::truncateTo(s->fd, size.bytes);
     }
     g_openClose.acquire();

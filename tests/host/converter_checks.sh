@@ -12,6 +12,7 @@ export LC_ALL=C
 host="$1"; work="$2"; expected="$3"; shift 3
 runner=("$@")
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$root/tests/host/report.sh"
 rm -rf "$work"; mkdir -p "$work"; cd "$work"
 cp "$root"/samples/*.xbm .
 python3 "$root/tests/host/make_pngs.py" pngs
@@ -145,9 +146,4 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   run load --help
 } > report.txt
 
-if [ "${XBM_UPDATE_EXPECTED:-}" = 1 ]; then cp report.txt "$expected"; fi
-if ! diff -u "$expected" report.txt; then
-  echo "converter report differs from $expected (see $work/report.txt)" >&2
-  exit 1
-fi
-echo "converter report matches $expected"
+check_report "$expected" converter "$work"

@@ -8,6 +8,7 @@ set -euo pipefail
 host="$1"; work="$2"; expected="$3"; shift 3
 runner=("$@")
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$root/tests/host/report.sh"
 rm -rf "$work"; mkdir -p "$work"; cd "$work"
 cp "$root"/samples/*.xbm .
 python3 "$root/tests/host/make_images.py" .
@@ -73,9 +74,4 @@ PY
   done
 } > report.txt
 
-if [ "${XBM_UPDATE_EXPECTED:-}" = 1 ]; then cp report.txt "$expected"; fi
-if ! diff -u "$expected" report.txt; then
-  echo "xbmhost report differs from $expected (see $work/report.txt)" >&2
-  exit 1
-fi
-echo "xbmhost report matches $expected"
+check_report "$expected" xbmhost "$work"
