@@ -1,6 +1,7 @@
 #include "safe_output.h"
 
 #include <atomic>
+#include <new>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -142,6 +143,16 @@ bool moveOver(const std::string& from, const std::string& to) {
 #endif
 }
 
+// Rows of a large picture arrive by the thousand: they are written 64 KiB at a
+// time, not in the C library's 4 KiB. (Untouched, the buffer costs a small
+// file nothing.)
+constexpr size_t OUTPUT_BUFFER = 64 * 1024;
+
+void useLargeBuffer(SafeOutput* out) {
+    out->buffer.reset(new (std::nothrow) char[OUTPUT_BUFFER]);
+    if (out->buffer) setvbuf(out->file, out->buffer.get(), _IOFBF, OUTPUT_BUFFER);
+}
+
 } // namespace
 
 bool safeOutputOpen(const std::string& target, SafeOutput* out) {
@@ -154,6 +165,7 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out) {
     }
     if (openExclusive(target, &out->file)) {
         out->direct = true;
+        useLargeBuffer(out);
         return true;
     }
     if (errno != EEXIST) return false;
@@ -161,6 +173,7 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out) {
         const std::string name = candidateBeside(target, "new");
         if (openExclusive(name, &out->file)) {
             out->temporary = name;
+            useLargeBuffer(out);
             return true;
         }
         if (errno != EEXIST) return false;

@@ -7,14 +7,16 @@
 
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 
 struct SafeOutput {
     std::string target;
-    std::string temporary;      // the file being written
-    std::string redirectedName; // the writer's name the kernel maps to temporary
-    FILE* file = nullptr;       // for safeOutputOpen; standard output for "-"
-    bool direct = false;        // the target is new: written in place
+    std::string temporary;          // the file being written
+    std::string redirectedName;     // the writer's name the kernel maps to temporary
+    FILE* file = nullptr;           // for safeOutputOpen; standard output for "-"
+    std::unique_ptr<char[]> buffer; // the stream's buffer, kept past its close
+    bool direct = false;            // the target is new: written in place
 };
 
 // A stream that becomes target, or standard output for "-". false: the

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "io_helper.h"
 #include "os_files.h"
 #include "velkor32.h"
 
@@ -31,8 +32,15 @@ constexpr int32_t BUFFER_SIZE = 64 * 1024;
 constexpr int64_t RESERVE_MOST = 4 * 1024 * 1024;
 constexpr int64_t RESERVE_BLOCK = 4096;
 constexpr int32_t MAX_HANDLES = 4096;
+// A stream that has handled this many whole buffers is a large file: it gets a
+// helper thread, whose start no longer shows beside the file's transfers.
+constexpr int32_t BUFFERS_BEFORE_HELPER = 2;
 
 enum class Mode { Empty, Reading, Writing };
+
+// What the helper does with its buffer: reads the bytes after the buffer in
+// hand, or writes a full buffer while the stream fills the other one.
+enum class Ahead { None, ReadPosted, ReadDone, WritePosted };
 
 struct Stream {
     int fd;
@@ -45,7 +53,20 @@ struct Stream {
     bool bufferHasEnd;       // the fill stopped at the end of the file
     uint32_t fillGeneration; // g_writes when the buffer was filled
     int64_t reservedTo;      // space reserved up to this offset; 0 when none was
-    uint8_t buffer[BUFFER_SIZE];
+    uint8_t* buffer;         // the buffer in hand: storage, or spare after a swap
+    IoHelper* helper;        // started once the file proves large
+    bool helperRefused;      // no thread could be had: transfers stay in hand
+    int32_t wholeBuffers;    // buffers filled or written whole so far
+    uint8_t* spare;          // the second buffer, allocated with the helper
+    // The helper's buffer and its transfer. While one is posted, only the
+    // helper touches these four fields and that buffer.
+    uint8_t* other;
+    int64_t otherStart;
+    int32_t otherCount;
+    uint32_t otherGeneration; // g_writes when the read ahead was posted
+    int32_t otherLength;      // what the read ahead got, once waited for
+    Ahead ahead;
+    uint8_t storage[BUFFER_SIZE];
 };
 
 std::atomic<Stream*> g_streams[MAX_HANDLES];
@@ -138,17 +159,141 @@ bool writeAll(int fd, const uint8_t* p, int64_t at, int32_t count, int32_t* writ
     return ok;
 }
 
-// Writes out what is pending; false when the file took less.
+int32_t readAheadTask(void* context) {
+    Stream* s = static_cast<Stream*>(context);
+    return osf::readAt(s->fd, s->other, BUFFER_SIZE, s->otherStart);
+}
+
+int32_t writeBehindTask(void* context) {
+    Stream* s = static_cast<Stream*>(context);
+    int32_t written = 0;
+    return writeAll(s->fd, s->other, s->otherStart, s->otherCount, &written) ? written : -1;
+}
+
+// Waits for the helper's transfer; false when a write behind failed, which
+// the call that waits reports, as a buffered write's failure is reported by
+// the flush that meets it.
+bool settle(Stream* s) {
+    if (s->ahead == Ahead::ReadPosted) {
+        s->otherLength = ioHelperWait(s->helper);
+        s->ahead = Ahead::ReadDone;
+    } else if (s->ahead == Ahead::WritePosted) {
+        s->ahead = Ahead::None;
+        return ioHelperWait(s->helper) >= 0;
+    }
+    return true;
+}
+
+// The read ahead follows the buffer in hand; it goes with it.
+void forgetReadAhead(Stream* s) {
+    settle(s);
+    s->ahead = Ahead::None;
+}
+
+// The helper and its buffer, once the stream has handled enough whole buffers.
+bool haveHelper(Stream* s) {
+    if (s->helper != nullptr) return true;
+    if (s->helperRefused || ++s->wholeBuffers < BUFFERS_BEFORE_HELPER) return false;
+    s->spare = static_cast<uint8_t*>(malloc(BUFFER_SIZE));
+    s->helper = s->spare != nullptr ? ioHelperStart() : nullptr;
+    if (s->helper == nullptr) {
+        free(s->spare);
+        s->spare = nullptr;
+        s->helperRefused = true;
+        return false;
+    }
+    s->other = s->spare;
+    return true;
+}
+
+void swapBuffers(Stream* s) {
+    uint8_t* hand = s->buffer;
+    s->buffer = s->other;
+    s->other = hand;
+}
+
+// Writes out what is pending, a write behind first; false when the file took less.
 bool flush(Stream* s) {
+    const bool behind = settle(s);
+    s->ahead = Ahead::None;
     if (s->mode != Mode::Writing) {
         s->mode = Mode::Empty;
-        return true;
+        return behind;
     }
     int32_t written = 0;
     const bool ok = writeAll(s->fd, s->buffer, s->bufferStart, s->bufferLength, &written);
     s->mode = Mode::Empty;
     s->bufferLength = 0;
-    return ok;
+    return behind && ok;
+}
+
+// A buffer the stream writes on from its end goes to the helper, once there
+// is one, and the stream fills the other buffer meanwhile.
+bool flushInOrder(Stream* s) {
+    const bool inOrder =
+        s->mode == Mode::Writing && s->position == s->bufferStart + s->bufferLength;
+    if (!inOrder || !haveHelper(s)) return flush(s);
+    const bool behind = settle(s);
+    s->mode = Mode::Empty;
+    if (!behind) {
+        s->bufferLength = 0;
+        return false;
+    }
+    swapBuffers(s);
+    s->otherStart = s->bufferStart;
+    s->otherCount = s->bufferLength;
+    s->bufferLength = 0;
+    s->ahead = Ahead::WritePosted;
+    ioHelperPost(s->helper, writeBehindTask, s);
+    return true;
+}
+
+// Asks the helper for the bytes after the buffer in hand.
+void postReadAhead(Stream* s) {
+    if (s->bufferHasEnd || s->ahead != Ahead::None || !haveHelper(s)) return;
+    s->otherStart = s->bufferStart + s->bufferLength;
+    s->otherGeneration = g_writes.load(std::memory_order_acquire);
+    s->ahead = Ahead::ReadPosted;
+    ioHelperPost(s->helper, readAheadTask, s);
+}
+
+constexpr int32_t AHEAD_TAKEN = 0;
+constexpr int32_t AHEAD_UNUSABLE = -1;
+
+// Serves a read that runs past the buffer in hand from the read ahead. Answers
+// the bytes read; AHEAD_TAKEN when the read starts in the read ahead, which is
+// now the buffer in hand; AHEAD_UNUSABLE when it cannot serve (and is dropped).
+int32_t readFromAhead(Stream* s, uint8_t* out, int32_t count) {
+    settle(s);
+    if (s->ahead != Ahead::ReadDone) return AHEAD_UNUSABLE;
+    const int64_t aheadStart = s->otherStart;
+    // Bytes written since it was posted may be missing from it.
+    const bool usable = s->otherLength >= 0 &&
+                        s->otherGeneration == g_writes.load(std::memory_order_acquire) &&
+                        s->position >= s->bufferStart && s->position <= aheadStart + s->otherLength;
+    if (!usable) {
+        s->ahead = Ahead::None;
+        return AHEAD_UNUSABLE;
+    }
+    if (s->position >= aheadStart) {
+        // The read starts in it: it becomes the buffer in hand.
+        swapBuffers(s);
+        s->bufferStart = aheadStart;
+        s->bufferLength = s->otherLength;
+        s->bufferHasEnd = s->otherLength < BUFFER_SIZE;
+        s->fillGeneration = s->otherGeneration;
+        s->ahead = Ahead::None;
+        postReadAhead(s);
+        return AHEAD_TAKEN;
+    }
+    // The read begins in the buffer in hand and ends in the one ahead.
+    const int32_t at = static_cast<int32_t>(s->position - s->bufferStart);
+    const int32_t left = s->bufferLength - at;
+    const int32_t rest = count - left < s->otherLength ? count - left : s->otherLength;
+    copyBytes(out, s->buffer + at, left);
+    copyBytes(out + left, s->other, rest);
+    s->position += left + rest;
+    return left + rest;
 }
 
 // Reserves space up to end, without changing the file's size.
@@ -234,6 +379,17 @@ int32_t streamAdopt(int fd, bool append) {
     // Reserving over blocks the file already has changes nothing, so the
     // reservation may start at 0 without asking for the size.
     s->reservedTo = 0;
+    s->buffer = s->storage;
+    s->helper = nullptr;
+    s->helperRefused = false;
+    s->wholeBuffers = 0;
+    s->spare = nullptr;
+    s->other = nullptr;
+    s->otherStart = 0;
+    s->otherCount = 0;
+    s->otherGeneration = 0;
+    s->otherLength = 0;
+    s->ahead = Ahead::None;
     g_openClose.acquire();
     g_streams[fd].store(s, std::memory_order_release);
     g_openClose.release();
@@ -254,7 +410,9 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     g_openClose.acquire();
     g_streams[handle].store(nullptr, std::memory_order_release);
     g_openClose.release();
+    if (s->helper != nullptr) ioHelperStop(s->helper);
     const int closed = osf::close(s->fd);
+    free(s->spare);
     free(s);
     return flushed && closed == 0 ? 0 : -1;
 }
@@ -265,7 +423,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
     if (s == nullptr) return readUnbuffered(handle, buffer, count);
     if (s->mode == Mode::Writing && !flush(s)) return -1;
     if (count == 0) return 0;
-    if (s->mode == Mode::Reading) {
+    while (s->mode == Mode::Reading) {
         // Within the buffer all sizes are below 64 KiB: 32-bit arithmetic from here.
         const uint64_t at64 = static_cast<uint64_t>(s->position - s->bufferStart);
         if (at64 <= static_cast<uint64_t>(s->bufferLength)) {
@@ -285,7 +443,12 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
                 return n;
             }
         }
+        if (s->ahead == Ahead::None) break;
+        const int32_t n = readFromAhead(s, static_cast<uint8_t*>(buffer), count);
+        if (n == AHEAD_UNUSABLE) break;
+        if (n != AHEAD_TAKEN) return n;
     }
+    forgetReadAhead(s);
     if (count >= BUFFER_SIZE) {
         s->mode = Mode::Empty;
         return readDirect(s, buffer, count);
@@ -305,6 +468,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
     const int32_t n = count < s->bufferLength ? count : s->bufferLength;
     memcpy(buffer, s->buffer, static_cast<size_t>(n));
     s->position += n;
+    postReadAhead(s);
     return n;
 }
 
@@ -321,7 +485,8 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_
     if (origin == SEEK_CUR) {
         base = s->position;
     } else if (origin == SEEK_END) {
-        if (s->mode == Mode::Writing && !flush(s)) return -1;
+        const bool writing = s->mode == Mode::Writing || s->ahead == Ahead::WritePosted;
+        if (writing && !flush(s)) return -1;
         osf::Size size;
         if (!osf::size(s->fd, &size)) return -1;
         base = size.bytes;
@@ -339,7 +504,10 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, in
     Stream* s = find(handle);
     if (s == nullptr) return writeUnbuffered(handle, bytes, count);
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    if (s->mode == Mode::Reading) s->mode = Mode::Empty;
+    if (s->mode == Mode::Reading) {
+        forgetReadAhead(s);
+        s->mode = Mode::Empty;
+    }
     if (s->position + count > INT32_MAX) return -1;
 
     const int64_t end = s->position + count;
@@ -364,7 +532,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, in
                            s->position == s->bufferStart + s->bufferLength &&
                            s->bufferLength + count <= BUFFER_SIZE;
     if (!continues) {
-        if (!flush(s)) return -1;
+        if (!flushInOrder(s)) return -1;
         s->mode = Mode::Writing;
         s->bufferStart = s->position;
         s->bufferLength = 0;

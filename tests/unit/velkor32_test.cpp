@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "velkor32.h"
@@ -75,6 +76,156 @@ TEST(Velkor32, BehavesLikeTheFile) {
     }
     EXPECT_EQ(got, expect);
     EXPECT_EQ(krnClose(r), 0);
+    remove(path.c_str());
+}
+
+// Files of many buffers are read ahead and written behind on another thread;
+// the answers must stay those of the file, whatever the moves between calls.
+std::string patternBytes(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
+    const std::string path = tempPath("large-read");
+    const std::string expect = patternBytes(1000 * 1000 + 77);
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(expect.data(), 1, expect.size(), f);
+    fclose(f);
+    const int32_t size = static_cast<int32_t>(expect.size());
+
+    const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
+    ASSERT_GE(r, 0);
+    char buffer[300];
+    uint32_t x = 7;
+    int32_t at = 0;
+    for (int step = 0; step < 40000; ++step) {
+        ASSERT_EQ(krnSeek(r, at, 0), at);
+        const int32_t n = krnRead(r, buffer, 255);
+        const int32_t want = size - at < 255 ? (size - at > 0 ? size - at : 0) : 255;
+        ASSERT_EQ(n, want) << "at " << at;
+        if (n > 0) {
+            ASSERT_EQ(memcmp(buffer, expect.data() + at, static_cast<size_t>(n)), 0) << "at " << at;
+        }
+        // Mostly on by part of a line, as the module reads; sometimes back
+        // within the line, far back, far ahead, or past the end.
+        x = x * 1103515245u + 12345u;
+        const uint32_t pick = (x >> 16) % 100;
+        if (pick < 80)
+            at += 1 + static_cast<int32_t>((x >> 8) % 255);
+        else if (pick < 90)
+            at = at > 200 ? at - 200 : 0;
+        else if (pick < 94)
+            at = at > 150000 ? at - 150000 : 0;
+        else if (pick < 98)
+            at += 90000;
+        else
+            at = size + 10;
+        if (at > size + 10) at = 0;
+    }
+    EXPECT_EQ(krnClose(r), 0);
+
+    // Overlapping reads straight through files that end just past the place
+    // where a buffer ends, each read compared with the file.
+    for (const int32_t end : {196472, 196473, 196572, 196726, 196727, 262008}) {
+        f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(expect.data(), 1, static_cast<size_t>(end), f);
+        fclose(f);
+        const int32_t h = krnOpen(path.c_str(), OPEN_READ, 0x100);
+        ASSERT_GE(h, 0);
+        for (int32_t p = 0; p <= end; p += 200) {
+            ASSERT_EQ(krnSeek(h, p, 0), p);
+            const int32_t n = krnRead(h, buffer, 255);
+            ASSERT_EQ(n, end - p < 255 ? end - p : 255) << "at " << p << " of " << end;
+            ASSERT_EQ(memcmp(buffer, expect.data() + p, static_cast<size_t>(n)), 0)
+                << "at " << p << " of " << end;
+        }
+        EXPECT_EQ(krnClose(h), 0);
+    }
+    remove(path.c_str());
+}
+
+// The offset of the first byte where a and b differ, or -1.
+long firstDifference(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return static_cast<long>(i);
+    }
+    return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
+TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
+    const std::string path = tempPath("read-ahead");
+    const std::string before = patternBytes(600 * 1024);
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(before.data(), 1, before.size(), f);
+    fclose(f);
+
+    const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
+    ASSERT_GE(r, 0);
+    char buffer[255];
+    int32_t at = 0;
+    for (; at < 200 * 1024; at += 255)
+        ASSERT_EQ(krnRead(r, buffer, 255), 255);
+    // Another handle changes bytes more than a buffer past the reader (what
+    // the reader already holds may be served as it was), and adds more.
+    std::string after = before + "MORE";
+    const int32_t w = krnOpen(path.c_str(), 0x8002, 0x80);
+    ASSERT_GE(w, 0);
+    for (int32_t change = at + 64 * 1024; change + 7 < 600 * 1024; change += 1000) {
+        ASSERT_EQ(krnSeek(w, change, 0), change);
+        ASSERT_EQ(krnWrite(w, "CHANGED", 7), 7);
+        after.replace(static_cast<size_t>(change), 7, "CHANGED");
+    }
+    ASSERT_EQ(krnSeek(w, 0, 2), static_cast<int32_t>(before.size()));
+    ASSERT_EQ(krnWrite(w, "MORE", 4), 4);
+    ASSERT_EQ(krnClose(w), 0);
+
+    std::string got = before.substr(0, static_cast<size_t>(at));
+    for (;;) {
+        const int32_t n = krnRead(r, buffer, 255);
+        ASSERT_GE(n, 0);
+        if (n == 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(firstDifference(got, after), -1);
+    EXPECT_EQ(krnClose(r), 0);
+    remove(path.c_str());
+}
+
+TEST(Velkor32, WritesBehindAreInTheFileForEveryLaterCall) {
+    const std::string path = tempPath("write-behind");
+    const std::string expect = patternBytes(3 * 1000 * 1000);
+    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
+    ASSERT_GE(h, 0);
+    size_t done = 0;
+    char buffer[255];
+    for (int i = 0; done < expect.size(); ++i) {
+        const size_t piece = std::min<size_t>(expect.size() - done, 1 + (i * 7919) % 4000);
+        ASSERT_EQ(krnWrite(h, expect.data() + done, static_cast<int32_t>(piece)),
+                  static_cast<int32_t>(piece));
+        done += piece;
+        if (i % 700 == 699) {
+            // The size, and a read back of bytes written a few buffers ago.
+            ASSERT_EQ(krnSeek(h, 0, 2), static_cast<int32_t>(done));
+            const int32_t back =
+                static_cast<int32_t>(done) - 200000 > 0 ? static_cast<int32_t>(done) - 200000 : 0;
+            ASSERT_EQ(krnSeek(h, back, 0), back);
+            ASSERT_EQ(krnRead(h, buffer, 255), 255);
+            ASSERT_EQ(std::string(buffer, 255), expect.substr(static_cast<size_t>(back), 255));
+            ASSERT_EQ(krnSeek(h, static_cast<int32_t>(done), 0), static_cast<int32_t>(done));
+        }
+    }
+    EXPECT_EQ(krnClose(h), 0);
+    EXPECT_EQ(firstDifference(fileBytes(path), expect), -1);
     remove(path.c_str());
 }
 
