@@ -159,10 +159,12 @@ int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
         extension = formatExtension(a.options.format == ImageFormat::Png ? ImageFormat::Png
                                                                          : ImageFormat::Pbm);
     }
+    ConvertOptions options = a.options;
+    options.sideBySide = true;
     Batch b;
     b.direction = direction;
     b.module = module;
-    b.options = &a.options;
+    b.options = &options;
     b.inputs = a.files;
     const size_t n = b.inputs.size();
     b.outputs.resize(n);

@@ -90,6 +90,7 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
 #if defined(_WIN32)
     if (output.file == stdout) _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    safeOutputExpect(&output, static_cast<int64_t>(hostRowLength(info.width)) * info.height);
     RowSink sink = {output.file, nullptr, info.width, false, std::string()};
     if (format == ImageFormat::Png) {
         sink.png = pngWriterStart(output.file, info.width, info.height, &sink.error);
@@ -108,6 +109,7 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
         }
     }
     if (res == RES_OK && !sink.failed) {
+        output.earlyWriteback = options.sideBySide;
         if (safeOutputCommit(&output)) return true;
         *message = writingFailed(out, format, "");
         return false;
@@ -180,6 +182,7 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         *message = refusal(out, res);
         return false;
     }
+    output.earlyWriteback = options.sideBySide;
     if (!safeStagingCommit(&output)) {
         *message = out + ": cannot replace the file";
         return false;

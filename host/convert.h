@@ -14,6 +14,9 @@ struct ConvertOptions {
     ImageFormat format = ImageFormat::Unknown; // --format: the side that is not XBM
     int threshold = PNG_DEFAULT_THRESHOLD;
     HostSaveOptions save;
+    // Conversions run side by side (a batch): each output that replaces a
+    // file is sent towards the disk before its rename (see safe_output.h).
+    bool sideBySide = false;
 };
 
 // out "-" is standard output.

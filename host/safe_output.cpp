@@ -38,11 +38,15 @@ std::string candidateBeside(const std::string& target, const char* what) {
 }
 
 // A new file keeps the mode the process gives new files; one that replaces a
-// file takes that file's mode.
+// file takes that file's mode. Mostly the two agree already, and a change of
+// mode would cost the filesystem a journalled write.
 void matchMode(const std::string& target, const std::string& replacement) {
 #if !defined(_WIN32)
-    struct stat existing;
-    if (stat(target.c_str(), &existing) == 0) chmod(replacement.c_str(), existing.st_mode & 07777);
+    struct stat existing, made;
+    if (stat(target.c_str(), &existing) != 0) return;
+    const mode_t wanted = existing.st_mode & 07777;
+    if (stat(replacement.c_str(), &made) == 0 && (made.st_mode & 07777) == wanted) return;
+    chmod(replacement.c_str(), wanted);
 #else
     (void)target;
     (void)replacement;
@@ -144,16 +148,16 @@ bool moveOver(const std::string& from, const std::string& to) {
 }
 
 // Rows of a large picture arrive by the thousand: they are written 64 KiB at a
-// time, not in the C library's 4 KiB. (Untouched, the buffer costs a small
-// file nothing.)
+// time, not in the C library's 4 KiB.
 constexpr size_t OUTPUT_BUFFER = 64 * 1024;
 
-void useLargeBuffer(SafeOutput* out) {
+} // namespace
+
+void safeOutputExpect(SafeOutput* out, int64_t bytes) {
+    if (out->file == nullptr || out->file == stdout || bytes <= BUFSIZ) return;
     out->buffer.reset(new (std::nothrow) char[OUTPUT_BUFFER]);
     if (out->buffer) setvbuf(out->file, out->buffer.get(), _IOFBF, OUTPUT_BUFFER);
 }
-
-} // namespace
 
 bool safeOutputOpen(const std::string& target, SafeOutput* out) {
     out->target = target;
@@ -165,7 +169,6 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out) {
     }
     if (openExclusive(target, &out->file)) {
         out->direct = true;
-        useLargeBuffer(out);
         return true;
     }
     if (errno != EEXIST) return false;
@@ -173,7 +176,6 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out) {
         const std::string name = candidateBeside(target, "new");
         if (openExclusive(name, &out->file)) {
             out->temporary = name;
-            useLargeBuffer(out);
             return true;
         }
         if (errno != EEXIST) return false;
@@ -189,7 +191,7 @@ bool safeOutputCommit(SafeOutput* out) {
     // Flushed and checked before closing: not every C runtime reports a failed
     // final write from fclose.
     const bool flushed = fflush(out->file) == 0 && ferror(out->file) == 0;
-    if (flushed && !out->direct) startWriteback(fileno(out->file));
+    if (flushed && !out->direct && out->earlyWriteback) startWriteback(fileno(out->file));
     const bool closed = fclose(out->file) == 0 && flushed;
     out->file = nullptr;
     if (out->direct) {
@@ -254,7 +256,7 @@ bool safeStagingCommit(SafeOutput* out) {
     if (out->direct) return true;
     endRedirect(out);
     matchMode(out->target, out->temporary);
-    startWriteback(out->temporary);
+    if (out->earlyWriteback) startWriteback(out->temporary);
     const bool moved = moveOver(out->temporary, out->target);
     if (!moved) remove(out->temporary.c_str());
     return moved;

@@ -5,6 +5,7 @@
 // in place, and removed again if the command fails.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <memory>
@@ -17,11 +18,18 @@ struct SafeOutput {
     FILE* file = nullptr;           // for safeOutputOpen; standard output for "-"
     std::unique_ptr<char[]> buffer; // the stream's buffer, kept past its close
     bool direct = false;            // the target is new: written in place
+    // Set before commit: a small replacement starts its writeback before the
+    // rename, which then has none to do under the folder's lock. Pays only
+    // when other conversions wait for that lock; alone it is a call more.
+    bool earlyWriteback = false;
 };
 
 // A stream that becomes target, or standard output for "-". false: the
 // temporary file cannot be created beside target.
 bool safeOutputOpen(const std::string& target, SafeOutput* out);
+// Before the first write: about how many bytes will be written, so that a
+// large output gets a large buffer.
+void safeOutputExpect(SafeOutput* out, int64_t bytes);
 // Closes the stream and moves it over target; false when either fails, and
 // then target is as it was.
 bool safeOutputCommit(SafeOutput* out);
