@@ -443,7 +443,8 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
                 return n;
             }
         }
-        if (s->ahead == Ahead::None) break;
+        // The read ahead holds one buffer: it serves reads shorter than that.
+        if (s->ahead == Ahead::None || count >= BUFFER_SIZE) break;
         const int32_t n = readFromAhead(s, static_cast<uint8_t*>(buffer), count);
         if (n == AHEAD_UNUSABLE) break;
         if (n != AHEAD_TAKEN) return n;

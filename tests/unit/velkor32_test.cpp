@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "velkor32.h"
 #include "../support/file_bytes.h"
@@ -102,21 +103,25 @@ TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
 
     const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
     ASSERT_GE(r, 0);
-    char buffer[300];
+    std::vector<char> read(70000);
     uint32_t x = 7;
     int32_t at = 0;
+    int32_t ask = 255;
     for (int step = 0; step < 40000; ++step) {
         ASSERT_EQ(krnSeek(r, at, 0), at);
-        const int32_t n = krnRead(r, buffer, 255);
-        const int32_t want = size - at < 255 ? (size - at > 0 ? size - at : 0) : 255;
+        const int32_t n = krnRead(r, read.data(), ask);
+        const int32_t want = size - at < ask ? (size - at > 0 ? size - at : 0) : ask;
         ASSERT_EQ(n, want) << "at " << at;
         if (n > 0) {
-            ASSERT_EQ(memcmp(buffer, expect.data() + at, static_cast<size_t>(n)), 0) << "at " << at;
+            ASSERT_EQ(memcmp(read.data(), expect.data() + at, static_cast<size_t>(n)), 0)
+                << "at " << at;
         }
         // Mostly on by part of a line, as the module reads; sometimes back
-        // within the line, far back, far ahead, or past the end.
+        // within the line, far back, far ahead, or past the end. Now and
+        // then a read longer than any buffer.
         x = x * 1103515245u + 12345u;
         const uint32_t pick = (x >> 16) % 100;
+        ask = (x >> 4) % 50 == 0 ? 70000 : 255;
         if (pick < 80)
             at += 1 + static_cast<int32_t>((x >> 8) % 255);
         else if (pick < 90)
@@ -142,10 +147,17 @@ TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
         ASSERT_GE(h, 0);
         for (int32_t p = 0; p <= end; p += 200) {
             ASSERT_EQ(krnSeek(h, p, 0), p);
-            const int32_t n = krnRead(h, buffer, 255);
+            const int32_t n = krnRead(h, read.data(), 255);
             ASSERT_EQ(n, end - p < 255 ? end - p : 255) << "at " << p << " of " << end;
-            ASSERT_EQ(memcmp(buffer, expect.data() + p, static_cast<size_t>(n)), 0)
+            ASSERT_EQ(memcmp(read.data(), expect.data() + p, static_cast<size_t>(n)), 0)
                 << "at " << p << " of " << end;
+            if (p % 1000 != 0) continue;
+            // A read longer than a buffer, from just past the last one.
+            const int32_t from = p + 250 < end ? p + 250 : end;
+            ASSERT_EQ(krnSeek(h, from, 0), from);
+            const int32_t m = krnRead(h, read.data(), 70000);
+            ASSERT_EQ(m, end - from < 70000 ? end - from : 70000) << "at " << from << " of " << end;
+            ASSERT_EQ(memcmp(read.data(), expect.data() + from, static_cast<size_t>(m)), 0);
         }
         EXPECT_EQ(krnClose(h), 0);
     }
