@@ -19,6 +19,7 @@
 
 #include "file_names.h"
 #include "velkor32.h"
+#include "write_behind.h"
 
 namespace {
 
@@ -151,10 +152,29 @@ bool moveOver(const std::string& from, const std::string& to) {
 // time, not in the C library's 4 KiB.
 constexpr size_t OUTPUT_BUFFER = 64 * 1024;
 
+// Above this an output is written by a thread of its own, whose start then
+// costs nothing beside the writing.
+constexpr int64_t WRITE_BEHIND_LEAST = 1 << 20;
+
 } // namespace
 
 void safeOutputExpect(SafeOutput* out, int64_t bytes) {
     if (out->file == nullptr || out->file == stdout || bytes <= BUFSIZ) return;
+#if !defined(_WIN32)
+    if (bytes > WRITE_BEHIND_LEAST) {
+        // Nothing is written yet: the stream is exchanged for one over a copy
+        // of its descriptor. A replacement starts on its way to the disk piece
+        // by piece, which the rename over the old file would otherwise do.
+        const int fd = dup(fileno(out->file));
+        FILE* behind = fd >= 0 ? writeBehindOpen(fd, !out->direct) : nullptr;
+        if (behind != nullptr) {
+            fclose(out->file);
+            out->file = behind;
+            return;
+        }
+        if (fd >= 0) closeDescriptor(fd);
+    }
+#endif
     out->buffer.reset(new (std::nothrow) char[OUTPUT_BUFFER]);
     if (out->buffer) setvbuf(out->file, out->buffer.get(), _IOFBF, OUTPUT_BUFFER);
 }

@@ -27,6 +27,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 runner=("$@")
 cd "$work"
 "$@" "$host" load picture.xbm picture.pbm
+# A picture whose PBM is larger than the disk, as large outputs are written
+# by a thread of their own.
+{ printf 'P4\n4096 4096\n'; head -c $((4096 / 8 * 4096)) /dev/zero | tr '\0' '\125'; } > large.pbm
+"$@" "$host" save large.pbm large.xbm
 "$@" "$host" save picture.pbm disk/out.xbm
 "$@" "$host" load disk/out.xbm disk/out.pbm
 before=$(cd disk && sha256sum out.pbm out.xbm)
@@ -51,6 +55,9 @@ refused "load onto a full disk" load picture.xbm disk/out.pbm
 refused "save onto a full disk" save picture.pbm disk/out.xbm
 refused "PNG load onto a full disk" load --format png picture.xbm disk/out.pbm
 refused "save of a new file onto a full disk" save picture.pbm disk/new.xbm
+refused "large load onto a full disk" load large.xbm disk/out.pbm
+refused "large PNG load onto a full disk" load large.xbm disk/out.png
+refused "large load of a new file onto a full disk" load large.xbm disk/new.pbm
 
 after=$(cd disk && sha256sum out.pbm out.xbm)
 [ "$before" = "$after" ] || fail "the existing outputs changed"

@@ -44,4 +44,18 @@ for f in gen-*.pbm; do
     same "pnmtopng $f ($kind) saves as its pixels" "$f" "$f.$kind.pbm"
   done
 done
+# A picture whose outputs are large enough to be written behind, each output
+# written twice: the second time it replaces the first.
+{ printf 'P4\n4096 4096\n'; head -c $((4096 / 8 * 4096)) /dev/urandom; } > large.pbm
+"$host" save large.pbm large.xbm
+xbmtopbm large.xbm > large.netpbm.pbm
+same "xbmhost save of a large picture decodes with xbmtopbm" large.pbm large.netpbm.pbm
+for round in new replaced; do
+  "$host" load large.xbm large.host.pbm
+  cmp -s large.pbm large.host.pbm && echo "ok   large load to PBM ($round)" ||
+    { echo "FAIL large load to PBM ($round)"; failures=$((failures + 1)); }
+  "$host" load large.xbm large.host.png
+  pngtopnm large.host.png > large.host.png.pbm
+  same "large load to PNG ($round), through pngtopnm" large.pbm large.host.png.pbm
+done
 [ "$failures" -eq 0 ] || { echo "$failures cross-checks failed" >&2; exit 1; }
