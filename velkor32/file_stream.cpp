@@ -111,7 +111,7 @@ __attribute__((target("sse2"))) void copyShortSse2(uint8_t* to, const uint8_t* f
 // 0 not asked yet, 1 no SSE2, 2 SSE2.
 std::atomic<int> g_sse2{0};
 
-bool hasSse2() {
+inline bool hasSse2() {
     int known = g_sse2.load(std::memory_order_relaxed);
     if (known == 0) {
         unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -123,7 +123,7 @@ bool hasSse2() {
 }
 #endif
 
-void copyBytes(void* to, const uint8_t* from, int32_t n) {
+inline void copyBytes(void* to, const uint8_t* from, int32_t n) {
 #if defined(__i386__) || defined(__x86_64__)
     if (n <= 512 && hasSse2()) {
         copyShortSse2(static_cast<uint8_t*>(to), from, n);
@@ -354,6 +354,90 @@ int32_t writeUnbuffered(int32_t, const void*, int32_t) {
 }
 #endif
 
+// Everything but a read the buffer in hand holds whole.
+__attribute__((noinline)) int32_t readSlowly(int32_t handle, Stream* s, void* buffer,
+                                             int32_t count) {
+    if (count < 0) return -1;
+    if (s == nullptr) return readUnbuffered(handle, buffer, count);
+    if (s->mode == Mode::Writing && !flush(s)) return -1;
+    if (count == 0) return 0;
+    while (s->mode == Mode::Reading) {
+        // Within the buffer all sizes are below 64 KiB: 32-bit arithmetic from here.
+        const uint64_t at64 = static_cast<uint64_t>(s->position - s->bufferStart);
+        if (at64 <= static_cast<uint64_t>(s->bufferLength)) {
+            const int32_t at = static_cast<int32_t>(at64);
+            const int32_t left = s->bufferLength - at;
+            int32_t n = -1;
+            if (count <= left) {
+                n = count;
+            } else if (s->bufferHasEnd &&
+                       s->fillGeneration == g_writes.load(std::memory_order_acquire)) {
+                // Near the end of a file the buffer already holds all there is.
+                n = left;
+            }
+            if (n >= 0) {
+                copyBytes(buffer, s->buffer + at, n);
+                s->position += n;
+                return n;
+            }
+        }
+        // The read ahead holds one buffer: it serves reads shorter than that.
+        if (s->ahead == Ahead::None || count >= BUFFER_SIZE) break;
+        const int32_t n = readFromAhead(s, static_cast<uint8_t*>(buffer), count);
+        if (n == AHEAD_UNUSABLE) break;
+        if (n != AHEAD_TAKEN) return n;
+    }
+    forgetReadAhead(s);
+    if (count >= BUFFER_SIZE) {
+        s->mode = Mode::Empty;
+        return readDirect(s, buffer, count);
+    }
+    // Refill from the position; a short fill means the file ends there.
+    const uint32_t generation = g_writes.load(std::memory_order_acquire);
+    const int32_t got = osf::readAt(s->fd, s->buffer, BUFFER_SIZE, s->position);
+    if (got < 0) {
+        s->mode = Mode::Empty;
+        return -1;
+    }
+    s->mode = Mode::Reading;
+    s->bufferStart = s->position;
+    s->bufferLength = static_cast<int32_t>(got);
+    s->bufferHasEnd = got < BUFFER_SIZE;
+    s->fillGeneration = generation;
+    const int32_t n = count < s->bufferLength ? count : s->bufferLength;
+    memcpy(buffer, s->buffer, static_cast<size_t>(n));
+    s->position += n;
+    postReadAhead(s);
+    return n;
+}
+
+// Every other seek.
+__attribute__((noinline)) int32_t seekSlowly(int32_t handle, Stream* s, int32_t offset,
+                                             int32_t origin) {
+    if (s == nullptr) return seekUnbuffered(handle, offset, origin);
+    if (origin == SEEK_SET) {
+        if (offset < 0) return -1; // the position stays
+        s->position = offset;
+        return offset;
+    }
+    int64_t base;
+    if (origin == SEEK_CUR) {
+        base = s->position;
+    } else if (origin == SEEK_END) {
+        const bool writing = s->mode == Mode::Writing || s->ahead == Ahead::WritePosted;
+        if (writing && !flush(s)) return -1;
+        osf::Size size;
+        if (!osf::size(s->fd, &size)) return -1;
+        base = size.bytes;
+    } else {
+        return -1;
+    }
+    const int64_t target = base + offset;
+    if (target < 0 || target > INT32_MAX) return -1; // the position stays
+    s->position = target;
+    return static_cast<int32_t>(target);
+}
+
 } // namespace
 
 int32_t streamAdopt(int fd, bool append) {
@@ -418,86 +502,36 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
-    if (count < 0) return -1;
     Stream* s = find(handle);
-    if (s == nullptr) return readUnbuffered(handle, buffer, count);
-    if (s->mode == Mode::Writing && !flush(s)) return -1;
-    if (count == 0) return 0;
-    while (s->mode == Mode::Reading) {
-        // Within the buffer all sizes are below 64 KiB: 32-bit arithmetic from here.
-        const uint64_t at64 = static_cast<uint64_t>(s->position - s->bufferStart);
-        if (at64 <= static_cast<uint64_t>(s->bufferLength)) {
-            const int32_t at = static_cast<int32_t>(at64);
-            const int32_t left = s->bufferLength - at;
-            int32_t n = -1;
-            if (count <= left) {
-                n = count;
-            } else if (s->bufferHasEnd &&
-                       s->fillGeneration == g_writes.load(std::memory_order_acquire)) {
-                // Near the end of a file the buffer already holds all there is.
-                n = left;
-            }
-            if (n >= 0) {
-                copyBytes(buffer, s->buffer + at, n);
-                s->position += n;
-                return n;
-            }
+    // The module's line reads: served from the buffer in hand, with no call
+    // beyond the copy.
+    if (s != nullptr && s->mode == Mode::Reading && count > 0) {
+        // The read fits when it starts no later than room bytes into the buffer.
+        const int32_t room = s->bufferLength - count;
+        const uint64_t at = static_cast<uint64_t>(s->position - s->bufferStart);
+        const uint32_t into = static_cast<uint32_t>(at);
+        if (room >= 0 && (at >> 32) == 0 && into <= static_cast<uint32_t>(room)) {
+            copyBytes(buffer, s->buffer + into, count);
+            s->position += count;
+            return count;
         }
-        // The read ahead holds one buffer: it serves reads shorter than that.
-        if (s->ahead == Ahead::None || count >= BUFFER_SIZE) break;
-        const int32_t n = readFromAhead(s, static_cast<uint8_t*>(buffer), count);
-        if (n == AHEAD_UNUSABLE) break;
-        if (n != AHEAD_TAKEN) return n;
     }
-    forgetReadAhead(s);
-    if (count >= BUFFER_SIZE) {
-        s->mode = Mode::Empty;
-        return readDirect(s, buffer, count);
-    }
-    // Refill from the position; a short fill means the file ends there.
-    const uint32_t generation = g_writes.load(std::memory_order_acquire);
-    const int32_t got = osf::readAt(s->fd, s->buffer, BUFFER_SIZE, s->position);
-    if (got < 0) {
-        s->mode = Mode::Empty;
-        return -1;
-    }
-    s->mode = Mode::Reading;
-    s->bufferStart = s->position;
-    s->bufferLength = static_cast<int32_t>(got);
-    s->bufferHasEnd = got < BUFFER_SIZE;
-    s->fillGeneration = generation;
-    const int32_t n = count < s->bufferLength ? count : s->bufferLength;
-    memcpy(buffer, s->buffer, static_cast<size_t>(n));
-    s->position += n;
-    postReadAhead(s);
-    return n;
+    return readSlowly(handle, s, buffer, count);
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     Stream* s = find(handle);
-    if (s == nullptr) return seekUnbuffered(handle, offset, origin);
-    // The module's two seeks a line: where am I, and go to a place.
-    if (origin == SEEK_SET) {
-        if (offset < 0) return -1; // the position stays
-        s->position = offset;
-        return offset;
+    // The module's two seeks a line: go to a place, and where am I.
+    if (s != nullptr) {
+        if (origin == SEEK_SET && offset >= 0) {
+            s->position = offset;
+            return offset;
+        }
+        if (origin == SEEK_CUR && offset == 0 && s->position <= INT32_MAX) {
+            return static_cast<int32_t>(s->position);
+        }
     }
-    int64_t base;
-    if (origin == SEEK_CUR) {
-        base = s->position;
-    } else if (origin == SEEK_END) {
-        const bool writing = s->mode == Mode::Writing || s->ahead == Ahead::WritePosted;
-        if (writing && !flush(s)) return -1;
-        osf::Size size;
-        if (!osf::size(s->fd, &size)) return -1;
-        base = size.bytes;
-    } else {
-        return -1;
-    }
-    const int64_t target = base + offset;
-    if (target < 0 || target > INT32_MAX) return -1; // the position stays
-    s->position = target;
-    return static_cast<int32_t>(target);
+    return seekSlowly(handle, s, offset, origin);
 }
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
