@@ -28,10 +28,10 @@ enum State : uint32_t { IDLE = 0, POSTED = 1, QUIT = 2 };
 
 // A stack for pread and pwrite alone (and a sanitizer's frames on them).
 constexpr size_t STACK_SIZE = 256 * 1024;
-// A transfer of 64 KiB takes tens of microseconds: the caller spins about that
-// long before it sleeps, since a sleep and a wake cost as much again. The
-// helper spins briefly for the next transfer of a stream read or written on.
-constexpr int CALLER_SPINS = 20000;
+// A transfer of 64 KiB takes tens of microseconds. Each side spins a few of
+// them before it sleeps, since a sleep and a wake cost as much again; longer
+// spins took cores from the other conversions of a batch and gained nothing.
+constexpr int CALLER_SPINS = 2000;
 constexpr int HELPER_SPINS = 2000;
 
 } // namespace
