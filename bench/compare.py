@@ -87,15 +87,18 @@ def failed_names(results):
 
 
 def measure(tools, rounds):
-    """tools: name -> (cmd, stdout_path). Interleaved: one run of each per round."""
+    """tools: name -> (cmd, stdout_path[, prepare]). Interleaved: one run of each
+    per round; prepare, when given, runs untimed before each run."""
     LAST_TOOLS[:] = list(tools)
     times = {name: [] for name in tools}
     rss = {name: 0 for name in tools}
     failed = set()
     for _ in range(rounds):
-        for name, (cmd, out) in tools.items():
+        for name, (cmd, out, *prepare) in tools.items():
             if name in failed:
                 continue
+            for step in prepare:
+                step()
             t, m, code = run(cmd, out)
             if code != 0:
                 failed.add(name)
@@ -134,6 +137,17 @@ def cpu_share():
     return f"{len(os.sched_getaffinity(0))} CPUs"
 
 
+def remove_outputs(folder):
+    for name in os.listdir(folder):
+        if name.endswith(".pbm"):
+            os.unlink(os.path.join(folder, name))
+
+
+def remove(path):
+    if os.path.exists(path):
+        os.unlink(path)
+
+
 def icons(host, rounds):
     """One 16 x 16 icon per process, and 1,000 icons in one batch against 1,000
     processes of the peer."""
@@ -148,7 +162,12 @@ def icons(host, rounds):
               "xbmtopbm": (["xbmtopbm", "icon.xbm"], "icon-netpbm.pbm")}),
             ("save, one icon per process (output file replaced)",
              {"xbmhost": ([host, "save", "icon.pbm", "icon_out.xbm"], None),
-              "pbmtoxbm": (["pbmtoxbm", "icon.pbm"], "icon-netpbm.xbm")})]:
+              "pbmtoxbm": (["pbmtoxbm", "icon.pbm"], "icon-netpbm.xbm")}),
+            ("load, one icon per process (new output file)",
+             {"xbmhost": ([host, "load", "icon.xbm", "icon-new.pbm"], None,
+                          lambda: remove("icon-new.pbm")),
+              "xbmtopbm": (["xbmtopbm", "icon.xbm"], "icon-netpbm-new.pbm",
+                           lambda: remove("icon-netpbm-new.pbm"))})]:
         res = measure(tools, rounds * 40)
         report(name, res, lambda n: 1)
     os.makedirs("many", exist_ok=True)
@@ -160,6 +179,15 @@ def icons(host, rounds):
                    "xbmtopbm": (["sh", "-c", loop], None)}, rounds)
     report("1,000 icons: one xbmhost batch (--out-dir) against 1,000 xbmtopbm processes", res,
            lambda n: 1)
+    # The same into outputs that do not exist yet: what replacing them costs
+    # is then left out on both sides.
+    os.makedirs("batch", exist_ok=True)
+    res = measure({"xbmhost": ([host, "load", "--out-dir", "batch"] + files, None,
+                               lambda: remove_outputs("batch")),
+                   "xbmtopbm": (["sh", "-c", loop], None, lambda: remove_outputs("many"))},
+                  rounds)
+    report("1,000 icons into new outputs: one xbmhost batch against 1,000 xbmtopbm processes",
+           res, lambda n: 1)
 
 
 def main():
