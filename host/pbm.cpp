@@ -100,15 +100,25 @@ bool pbmWriteHeader(FILE* f, int32_t width, int32_t height) {
     return fprintf(f, "P4\n%d %d\n", width, height) > 0;
 }
 
+// Rows are written by the one thread that converts the picture: the stream
+// needs no lock per row (which glibc takes once the process has a second thread).
+#if defined(__GLIBC__)
+#define XBM_FWRITE fwrite_unlocked
+#define XBM_FPUTC fputc_unlocked
+#else
+#define XBM_FWRITE fwrite
+#define XBM_FPUTC fputc
+#endif
+
 bool pbmWriteRow(FILE* f, const uint8_t* row, int32_t width) {
     const int32_t length = hostRowLength(width);
     if (length == 0) return true;
     uint8_t last = row[length - 1];
     const int32_t usedBits = width - (length - 1) * 8;
     last = static_cast<uint8_t>(last & (0xFF00u >> usedBits));
-    if (length > 1 &&
-        fwrite(row, 1, static_cast<size_t>(length - 1), f) != static_cast<size_t>(length - 1)) {
+    if (length > 1 && XBM_FWRITE(row, 1, static_cast<size_t>(length - 1), f) !=
+                          static_cast<size_t>(length - 1)) {
         return false;
     }
-    return fputc(last, f) != EOF;
+    return XBM_FPUTC(last, f) != EOF;
 }
