@@ -267,9 +267,11 @@ int32_t readFromAhead(Stream* s, uint8_t* out, int32_t count) {
     settle(s);
     if (s->ahead != Ahead::ReadDone) return AHEAD_UNUSABLE;
     const int64_t aheadStart = s->otherStart;
-    // Bytes written since it was posted may be missing from it.
+    // Bytes written since it was posted may be missing from it, and it must
+    // follow the buffer in hand.
     const bool usable = s->otherLength >= 0 &&
                         s->otherGeneration == g_writes.load(std::memory_order_acquire) &&
+                        aheadStart == s->bufferStart + s->bufferLength &&
                         s->position >= s->bufferStart && s->position <= aheadStart + s->otherLength;
     if (!usable) {
         s->ahead = Ahead::None;

@@ -241,6 +241,65 @@ TEST(Velkor32, WritesBehindAreInTheFileForEveryLaterCall) {
     remove(path.c_str());
 }
 
+// One handle, many buffers' worth of mixed calls, each answer compared with
+// a plain model of a file: reads and writes of any size anywhere, moves, the
+// end, holes.
+TEST(Velkor32, MixedCallsOnOneHandleAnswerAsTheFile) {
+    const std::string path = tempPath("mixed");
+    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
+    ASSERT_GE(h, 0);
+    std::string model;
+    int64_t position = 0;
+    std::vector<char> bytes(200000);
+    uint32_t x = 99;
+    const auto next = [&x](uint32_t below) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % below;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const uint32_t pick = next(100);
+        if (pick < 45) {
+            // Mostly writes on from the position, as a save makes them.
+            const int32_t n =
+                static_cast<int32_t>(next(4) == 0 ? 1 + next(150000) : 1 + next(3000));
+            for (int32_t i = 0; i < n; ++i)
+                bytes[static_cast<size_t>(i)] = static_cast<char>(next(256));
+            ASSERT_EQ(krnWrite(h, bytes.data(), n), n) << "step " << step;
+            if (static_cast<int64_t>(model.size()) < position + n) {
+                model.resize(static_cast<size_t>(position + n), '\0');
+            }
+            model.replace(static_cast<size_t>(position), static_cast<size_t>(n), bytes.data(),
+                          static_cast<size_t>(n));
+            position += n;
+        } else if (pick < 80) {
+            const int32_t n = static_cast<int32_t>(next(5) == 0 ? 1 + next(150000) : 1 + next(300));
+            const int64_t size = static_cast<int64_t>(model.size());
+            const int32_t want =
+                position >= size ? 0 : static_cast<int32_t>(std::min<int64_t>(n, size - position));
+            ASSERT_EQ(krnRead(h, bytes.data(), n), want) << "step " << step;
+            ASSERT_EQ(memcmp(bytes.data(), model.data() + position, static_cast<size_t>(want)), 0)
+                << "step " << step;
+            position += want;
+        } else if (pick < 90) {
+            const int32_t to =
+                static_cast<int32_t>(next(static_cast<uint32_t>(model.size()) + 5000));
+            ASSERT_EQ(krnSeek(h, to, 0), to) << "step " << step;
+            position = to;
+        } else if (pick < 95) {
+            const int32_t back = -static_cast<int32_t>(next(400));
+            const int64_t to = position + back < 0 ? position : position + back;
+            ASSERT_EQ(krnSeek(h, static_cast<int32_t>(to - position), 1), to) << "step " << step;
+            position = to;
+        } else {
+            ASSERT_EQ(krnSeek(h, 0, 2), static_cast<int32_t>(model.size())) << "step " << step;
+            position = static_cast<int64_t>(model.size());
+        }
+    }
+    EXPECT_EQ(krnClose(h), 0);
+    EXPECT_EQ(firstDifference(fileBytes(path), model), -1);
+    remove(path.c_str());
+}
+
 TEST(Velkor32, AFullDiskFailsTheWriteThatMeetsIt) {
     // /dev/full takes no byte; nothing may be answered as written.
     const int32_t h = krnOpen("/dev/full", OPEN_CREATE_RW, 0x80);
