@@ -227,6 +227,17 @@ bool flush(Stream* s) {
     return behind && ok;
 }
 
+// The buffer now in hand was last read by the helper, on another core. Taking
+// its cache lines back in one pass, with stores that do not wait on each
+// other, spares the writes that fill it from waiting line by line; a locked
+// instruction of the caller's (the C library's allocator takes one once the
+// process has a second thread) would otherwise wait for all of those first.
+void claimLines(uint8_t* buffer) {
+    volatile uint8_t* line = buffer;
+    for (int32_t i = 0; i < BUFFER_SIZE; i += 64)
+        line[i] = 0;
+}
+
 // A buffer the stream writes on from its end goes to the helper, once there
 // is one, and the stream fills the other buffer meanwhile.
 bool flushInOrder(Stream* s) {
@@ -245,6 +256,7 @@ bool flushInOrder(Stream* s) {
     s->bufferLength = 0;
     s->ahead = Ahead::WritePosted;
     ioHelperPost(s->helper, writeBehindTask, s);
+    claimLines(s->buffer);
     return true;
 }
 
