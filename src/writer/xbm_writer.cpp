@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "host/kernel.h"
+#include "reader/bit_reverse.h"
 #include "writer/format.h"
 #include "writer/writer.h"
 #include "xbmfilter.h"
@@ -49,9 +50,7 @@ struct ItemTable {
     uint8_t item[256][8];
     constexpr ItemTable() : item() {
         for (int b = 0; b < 256; ++b) {
-            int v = 0;
-            for (int j = 0; j < 8; ++j)
-                v |= ((b >> j) & 1) << (7 - j);
+            const int v = XBM_REVERSE.reversed[b];
             const uint8_t text[8] = {' ',
                                      '0',
                                      'x',
