@@ -53,18 +53,18 @@ struct Stream {
     bool bufferHasEnd;       // the fill stopped at the end of the file
     uint32_t fillGeneration; // g_writes when the buffer was filled
     int64_t reservedTo;      // space reserved up to this offset; 0 when none was
-    uint8_t* buffer;         // the buffer in hand: storage, or spare after a swap
-    IoHelper* helper;        // started once the file proves large
-    bool helperRefused;      // no thread could be had: transfers stay in hand
-    int32_t wholeBuffers;    // buffers filled or written whole so far
-    uint8_t* spare;          // the second buffer, allocated with the helper
-    // The helper's buffer and its transfer. While one is posted, only the
-    // helper touches these four fields and that buffer.
+    // The buffer in hand and the helper's: storage, and a second buffer
+    // allocated with the helper, in either order after swaps.
+    uint8_t* buffer;
     uint8_t* other;
+    IoHelper* helper;     // started once the file proves large
+    bool helperRefused;   // no thread could be had: transfers stay in hand
+    int32_t wholeBuffers; // buffers filled or written whole so far
+    // The helper's transfer. While one is posted, only the helper touches
+    // these fields and its buffer.
     int64_t otherStart;
-    int32_t otherCount;
+    int32_t otherLength;      // the bytes to write behind, or what the read ahead got
     uint32_t otherGeneration; // g_writes when the read ahead was posted
-    int32_t otherLength;      // what the read ahead got, once waited for
     Ahead ahead;
     uint8_t storage[BUFFER_SIZE];
 };
@@ -167,7 +167,7 @@ int32_t readAheadTask(void* context) {
 int32_t writeBehindTask(void* context) {
     Stream* s = static_cast<Stream*>(context);
     int32_t written = 0;
-    return writeAll(s->fd, s->other, s->otherStart, s->otherCount, &written) ? written : -1;
+    return writeAll(s->fd, s->other, s->otherStart, s->otherLength, &written) ? written : -1;
 }
 
 // Waits for the helper's transfer; false when a write behind failed, which
@@ -194,15 +194,15 @@ void forgetReadAhead(Stream* s) {
 bool haveHelper(Stream* s) {
     if (s->helper != nullptr) return true;
     if (s->helperRefused || ++s->wholeBuffers < BUFFERS_BEFORE_HELPER) return false;
-    s->spare = static_cast<uint8_t*>(malloc(BUFFER_SIZE));
-    s->helper = s->spare != nullptr ? ioHelperStart() : nullptr;
-    if (s->helper == nullptr) {
-        free(s->spare);
-        s->spare = nullptr;
+    // The helper first: where there is none (Windows), no buffer is taken for it.
+    s->helper = ioHelperStart();
+    s->other = s->helper != nullptr ? static_cast<uint8_t*>(malloc(BUFFER_SIZE)) : nullptr;
+    if (s->other == nullptr) {
+        if (s->helper != nullptr) ioHelperStop(s->helper);
+        s->helper = nullptr;
         s->helperRefused = true;
         return false;
     }
-    s->other = s->spare;
     return true;
 }
 
@@ -252,7 +252,7 @@ bool flushInOrder(Stream* s) {
     }
     swapBuffers(s);
     s->otherStart = s->bufferStart;
-    s->otherCount = s->bufferLength;
+    s->otherLength = s->bufferLength;
     s->bufferLength = 0;
     s->ahead = Ahead::WritePosted;
     ioHelperPost(s->helper, writeBehindTask, s);
@@ -438,8 +438,8 @@ __attribute__((noinline)) int32_t seekSlowly(int32_t handle, Stream* s, int32_t 
     if (origin == SEEK_CUR) {
         base = s->position;
     } else if (origin == SEEK_END) {
-        const bool writing = s->mode == Mode::Writing || s->ahead == Ahead::WritePosted;
-        if (writing && !flush(s)) return -1;
+        // A write behind is posted only from a stream that goes on writing.
+        if (s->mode == Mode::Writing && !flush(s)) return -1;
         osf::Size size;
         if (!osf::size(s->fd, &size)) return -1;
         base = size.bytes;
@@ -478,15 +478,13 @@ int32_t streamAdopt(int fd, bool append) {
     // reservation may start at 0 without asking for the size.
     s->reservedTo = 0;
     s->buffer = s->storage;
+    s->other = nullptr;
     s->helper = nullptr;
     s->helperRefused = false;
     s->wholeBuffers = 0;
-    s->spare = nullptr;
-    s->other = nullptr;
     s->otherStart = 0;
-    s->otherCount = 0;
-    s->otherGeneration = 0;
     s->otherLength = 0;
+    s->otherGeneration = 0;
     s->ahead = Ahead::None;
     g_openClose.acquire();
     g_streams[fd].store(s, std::memory_order_release);
@@ -510,7 +508,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     g_openClose.release();
     if (s->helper != nullptr) ioHelperStop(s->helper);
     const int closed = osf::close(s->fd);
-    free(s->spare);
+    free(s->buffer == s->storage ? s->other : s->buffer);
     free(s);
     return flushed && closed == 0 ? 0 : -1;
 }
@@ -553,10 +551,8 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, in
     Stream* s = find(handle);
     if (s == nullptr) return writeUnbuffered(handle, bytes, count);
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    if (s->mode == Mode::Reading) {
-        forgetReadAhead(s);
-        s->mode = Mode::Empty;
-    }
+    // A read ahead is dropped by the flush below, before anything is written.
+    if (s->mode == Mode::Reading) s->mode = Mode::Empty;
     if (s->position + count > INT32_MAX) return -1;
 
     const int64_t end = s->position + count;
