@@ -133,6 +133,29 @@ inline void copyBytes(void* to, const uint8_t* from, int32_t n) {
     memcpy(to, from, static_cast<size_t>(n));
 }
 
+// Serves a read of count > 0 bytes from the buffer in hand of a reading
+// stream when it holds them, or the rest of the file when the buffer holds
+// its end and nothing was written since the fill; -1 when it cannot.
+inline int32_t readInHand(Stream* s, void* out, int32_t count) {
+    // Within the buffer all sizes are below 64 KiB: 32-bit arithmetic once
+    // the position is known to be in it.
+    const uint64_t at64 = static_cast<uint64_t>(s->position - s->bufferStart);
+    if ((at64 >> 32) != 0 || static_cast<uint32_t>(at64) > static_cast<uint32_t>(s->bufferLength))
+        return -1;
+    const int32_t at = static_cast<int32_t>(at64);
+    const int32_t left = s->bufferLength - at;
+    int32_t n = count;
+    if (count > left) {
+        // Near the end of a file the buffer already holds all there is.
+        if (!s->bufferHasEnd || s->fillGeneration != g_writes.load(std::memory_order_acquire))
+            return -1;
+        n = left;
+    }
+    copyBytes(out, s->buffer + at, n);
+    s->position += n;
+    return n;
+}
+
 Stream* find(int32_t handle) {
     if (handle < 0 || handle >= MAX_HANDLES) return nullptr;
     return g_streams[handle].load(std::memory_order_acquire);
@@ -376,25 +399,8 @@ __attribute__((noinline)) int32_t readSlowly(int32_t handle, Stream* s, void* bu
     if (s->mode == Mode::Writing && !flush(s)) return -1;
     if (count == 0) return 0;
     while (s->mode == Mode::Reading) {
-        // Within the buffer all sizes are below 64 KiB: 32-bit arithmetic from here.
-        const uint64_t at64 = static_cast<uint64_t>(s->position - s->bufferStart);
-        if (at64 <= static_cast<uint64_t>(s->bufferLength)) {
-            const int32_t at = static_cast<int32_t>(at64);
-            const int32_t left = s->bufferLength - at;
-            int32_t n = -1;
-            if (count <= left) {
-                n = count;
-            } else if (s->bufferHasEnd &&
-                       s->fillGeneration == g_writes.load(std::memory_order_acquire)) {
-                // Near the end of a file the buffer already holds all there is.
-                n = left;
-            }
-            if (n >= 0) {
-                copyBytes(buffer, s->buffer + at, n);
-                s->position += n;
-                return n;
-            }
-        }
+        const int32_t inHand = readInHand(s, buffer, count);
+        if (inHand >= 0) return inHand;
         // The read ahead holds one buffer: it serves reads shorter than that.
         if (s->ahead == Ahead::None || count >= BUFFER_SIZE) break;
         const int32_t n = readFromAhead(s, static_cast<uint8_t*>(buffer), count);
@@ -518,15 +524,8 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
     // The module's line reads: served from the buffer in hand, with no call
     // beyond the copy.
     if (s != nullptr && s->mode == Mode::Reading && count > 0) {
-        // The read fits when it starts no later than room bytes into the buffer.
-        const int32_t room = s->bufferLength - count;
-        const uint64_t at = static_cast<uint64_t>(s->position - s->bufferStart);
-        const uint32_t into = static_cast<uint32_t>(at);
-        if (room >= 0 && (at >> 32) == 0 && into <= static_cast<uint32_t>(room)) {
-            copyBytes(buffer, s->buffer + into, count);
-            s->position += count;
-            return count;
-        }
+        const int32_t n = readInHand(s, buffer, count);
+        if (n >= 0) return n;
     }
     return readSlowly(handle, s, buffer, count);
 }
