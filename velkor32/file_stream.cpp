@@ -435,13 +435,10 @@ __attribute__((noinline)) int32_t readSlowly(int32_t handle, Stream* s, void* bu
 __attribute__((noinline)) int32_t seekSlowly(int32_t handle, Stream* s, int32_t offset,
                                              int32_t origin) {
     if (s == nullptr) return seekUnbuffered(handle, offset, origin);
-    if (origin == SEEK_SET) {
-        if (offset < 0) return -1; // the position stays
-        s->position = offset;
-        return offset;
-    }
     int64_t base;
-    if (origin == SEEK_CUR) {
+    if (origin == SEEK_SET) {
+        base = 0;
+    } else if (origin == SEEK_CUR) {
         base = s->position;
     } else if (origin == SEEK_END) {
         // A write behind is posted only from a stream that goes on writing.
