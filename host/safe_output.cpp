@@ -54,6 +54,20 @@ void matchMode(const std::string& target, const std::string& replacement) {
 #endif
 }
 
+// A name already in the folder is left alone without asking to create it: an
+// exclusive create takes the folder's lock even when it fails, and a batch of
+// replacements would wait on that lock once more per file. A name that comes
+// or goes in between is still caught by the exclusive create or the rename.
+bool nameTaken(const std::string& name) {
+#if defined(_WIN32)
+    (void)name;
+    return false;
+#else
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
+#endif
+}
+
 // Creates name only if nothing is there yet; -1 when it cannot (errno says why).
 int createExclusive(const std::string& name) {
 #if defined(_WIN32)
@@ -187,11 +201,13 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out) {
         out->file = stdout;
         return true;
     }
-    if (openExclusive(target, &out->file)) {
-        out->direct = true;
-        return true;
+    if (!nameTaken(target)) {
+        if (openExclusive(target, &out->file)) {
+            out->direct = true;
+            return true;
+        }
+        if (errno != EEXIST) return false;
     }
-    if (errno != EEXIST) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = candidateBeside(target, "new");
         if (openExclusive(name, &out->file)) {
@@ -239,16 +255,18 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out) {
     out->target = target;
     out->file = nullptr;
     out->redirectedName.clear();
-    // A new target is claimed at once and written in place.
-    const int fd = createExclusive(target);
-    if (fd >= 0) {
-        closeDescriptor(fd);
-        out->direct = true;
-        out->temporary = target;
-        return true;
-    }
     out->direct = false;
-    if (errno != EEXIST) return false;
+    // A new target is claimed at once and written in place.
+    if (!nameTaken(target)) {
+        const int fd = createExclusive(target);
+        if (fd >= 0) {
+            closeDescriptor(fd);
+            out->direct = true;
+            out->temporary = target;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
     // A temporary beside the target, which the stand-in kernel opens whenever
     // the writer opens the target's own name (see safeStagingRedirect).
     for (int attempt = 0; attempt < 100; ++attempt) {
