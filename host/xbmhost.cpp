@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     } else {
         status = run(&module, argc - i, argv + i);
     }
+    // The module stays loaded: the process ends here, and the system unloads
+    // it on the way out without the unmapping a close does first.
     fflush(stdout);
-    xbmModuleClose(&module);
     return status;
 }
