@@ -62,16 +62,18 @@ def run(cmd, stdout_path=None):
     """Wall time, peak RSS in KB (from GNU time, so that this script's own
     memory is not counted) and exit status of one run."""
     rss_file = "rss.txt"
-    # A peer's output is opened (and an old one truncated) inside the timed
-    # span, as a shell redirect does for the user; xbmhost opens its own.
+    # A peer's output is opened (and an old one truncated) and closed inside
+    # the timed span, as a shell redirect does for the user: its last close,
+    # where the filesystem starts writing a file that was truncated, comes
+    # before the shell sees the command end. xbmhost opens and closes its own.
     start = time.perf_counter()
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd, stdout=out,
                             stderr=subprocess.DEVNULL)
     status = proc.wait()
-    elapsed = time.perf_counter() - start
     if stdout_path:
         out.close()
+    elapsed = time.perf_counter() - start
     try:
         rss = int(open(rss_file).read().split()[-1])
     except (OSError, ValueError, IndexError):
