@@ -150,7 +150,20 @@ def remove(path):
         os.unlink(path)
 
 
-def icons(host, rounds):
+def removal_floor(floor, rounds):
+    """Median seconds the filesystem takes only to remove 1,000 flushed icon
+    outputs on every CPU: what replacing them costs below any converter."""
+    times = []
+    for _ in range(rounds):
+        out = subprocess.run([floor, "floor", "1000", "41", str(len(os.sched_getaffinity(0)))],
+                             capture_output=True, text=True)
+        if out.returncode == 0:
+            times.append(float(out.stdout))
+    shutil.rmtree("floor", ignore_errors=True)
+    return statistics.median(times) if times else None
+
+
+def icons(host, rounds, floor=None):
     """One 16 x 16 icon per process, and 1,000 icons in one batch against 1,000
     processes of the peer."""
     rng = random.Random(16)
@@ -181,6 +194,10 @@ def icons(host, rounds):
                    "xbmtopbm": (["sh", "-c", loop], None)}, rounds)
     report("1,000 icons: one xbmhost batch (--out-dir) against 1,000 xbmtopbm processes", res,
            lambda n: 1)
+    least = removal_floor(floor, rounds) if floor else None
+    if least and "xbmtopbm" in res:
+        print(f"  only removing the 1,000 old outputs takes this filesystem {least:.4f} s: "
+              f"no batch that replaces them can pass {res['xbmtopbm'][0] / least:.1f}x")
     # The same into outputs that do not exist yet: what replacing them costs
     # is then left out on both sides.
     os.makedirs("batch", exist_ok=True)
@@ -255,7 +272,8 @@ def main():
             report(f"encode {label}: MB/s of each tool's own XBM output", res,
                    lambda n: os.path.getsize(outs[n]) if os.path.exists(outs[n]) else 1)
 
-        icons(host, rounds)
+        floor = os.path.join(os.path.dirname(ceiling), "removal_floor") if ceiling else None
+        icons(host, rounds, floor if floor and os.path.exists(floor) else None)
         small = measure({"d": ([host, "load", "d.xbm", "o1.pbm"], None),
                          "small": ([host, "load", "small.xbm", "o2.pbm"], None)}, rounds)
         print(f"\nmemory: xbmhost load peak RSS {small['d'][1] / 1024:.2f} MB for 512 x 200000, "
