@@ -60,7 +60,9 @@ def short_text(width, height, rows):
 
 def run(cmd, stdout_path=None):
     """Wall time, peak RSS in KB (from GNU time, so that this script's own
-    memory is not counted) and exit status of one run."""
+    memory is not counted) and exit status of one run. GNU time appends its
+    figure: truncating a report file would make it wait for the disk behind
+    whatever the run left being written, which is not the run's own time."""
     rss_file = "rss.txt"
     # A peer's output is opened (and an old one truncated) and closed inside
     # the timed span, as a shell redirect does for the user: its last close,
@@ -68,7 +70,7 @@ def run(cmd, stdout_path=None):
     # before the shell sees the command end. xbmhost opens and closes its own.
     start = time.perf_counter()
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
-    proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd, stdout=out,
+    proc = subprocess.Popen(["/usr/bin/time", "-a", "-f", "%M", "-o", rss_file] + cmd, stdout=out,
                             stderr=subprocess.DEVNULL)
     status = proc.wait()
     if stdout_path:
@@ -148,6 +150,25 @@ def remove_outputs(folder):
 def remove(path):
     if os.path.exists(path):
         os.unlink(path)
+
+
+def write_floor(path, rounds):
+    """Median seconds to write path's bytes, held in memory, to a new file in one
+    call and rename it over an old copy: what any encoder of that output pays
+    the filesystem at least."""
+    data = open(path, "rb").read()
+    target = "floor-out.xbm"
+    with open(target, "wb") as f:
+        f.write(data)
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        with open(target + ".new", "wb") as f:
+            f.write(data)
+        os.rename(target + ".new", target)
+        times.append(time.perf_counter() - start)
+    os.unlink(target)
+    return statistics.median(times)
 
 
 def removal_floor(floor, rounds):
@@ -271,6 +292,10 @@ def main():
             res = measure(tools, rounds)
             report(f"encode {label}: MB/s of each tool's own XBM output", res,
                    lambda n: os.path.getsize(outs[n]) if os.path.exists(outs[n]) else 1)
+            if "pbmtoxbm" in res and os.path.exists(outs["xbmhost"]):
+                least = write_floor(outs["xbmhost"], rounds)
+                print(f"  writing xbmhost's output from memory over an old copy takes {least:.4f} s: "
+                      f"no encoder of it can pass {res['pbmtoxbm'][0] / least:.1f}x")
 
         floor = os.path.join(os.path.dirname(ceiling), "removal_floor") if ceiling else None
         icons(host, rounds, floor if floor and os.path.exists(floor) else None)
