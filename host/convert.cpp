@@ -8,11 +8,18 @@
 #include <io.h>
 #endif
 
+#include "mapped_input.h"
 #include "pbm.h"
 #include "result_text.h"
 #include "safe_output.h"
 
 namespace {
+
+// A mapped input outlives every return of the conversion that holds it.
+struct InputMapping {
+    MappedInput* map;
+    ~InputMapping() { mappedInputClose(map); }
+};
 
 // Rows go straight from the module to the output: the host keeps none.
 struct RowSink {
@@ -139,8 +146,10 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         format = looksLikePng(f) ? ImageFormat::Png : ImageFormat::Pbm;
     HostBitmap image;
     std::string error;
+    MappedInput map;
+    const InputMapping unmapAtEnd = {&map};
     const bool read = format == ImageFormat::Png ? pngRead(f, options.threshold, &image, &error)
-                                                 : pbmRead(f, &image, &error);
+                                                 : pbmRead(f, &image, &error, &map);
     if (f != stdin) fclose(f);
     if (!read) {
         *message =
@@ -180,6 +189,11 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
     if (res != RES_OK) {
         safeStagingAbandon(&output);
         *message = refusal(out, res);
+        return false;
+    }
+    if (!mappedInputIntact(&map)) {
+        safeStagingAbandon(&output);
+        *message = in + ": the file shrank while it was read; " + out + " is left as it was";
         return false;
     }
     output.earlyWriteback = options.sideBySide;

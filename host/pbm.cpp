@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "mapped_input.h"
+
 namespace {
 
 // Whole images are held for saving; this bounds what a header can ask for.
@@ -37,9 +39,27 @@ bool readNumber(FILE* f, int32_t* value) {
     return true;
 }
 
+// Raw rows whose width fills their last byte need no change: they are used
+// where the file lies. false when they are not, or cannot be mapped.
+bool mapRows(FILE* f, int32_t rowLength, int32_t height, HostBitmap* image, MappedInput* map,
+             bool* complete) {
+    *complete = true;
+    const long start = ftell(f);
+    if (start < 0 || !mappedInputOpen(f, map)) return false;
+    const uint64_t bytes = static_cast<uint64_t>(rowLength) * static_cast<uint64_t>(height);
+    if (static_cast<uint64_t>(start) > map->length ||
+        bytes > map->length - static_cast<uint64_t>(start)) {
+        mappedInputClose(map);
+        *complete = false;
+        return true;
+    }
+    image->rows = map->data + start;
+    return true;
+}
+
 } // namespace
 
-bool pbmRead(FILE* f, HostBitmap* image, std::string* error) {
+bool pbmRead(FILE* f, HostBitmap* image, std::string* error, MappedInput* map) {
     const int p = fgetc(f);
     const int kind = fgetc(f);
     if (p != 'P' || (kind != '1' && kind != '4')) {
@@ -62,7 +82,8 @@ bool pbmRead(FILE* f, HostBitmap* image, std::string* error) {
     }
     image->width = width;
     image->height = height;
-    image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
+    image->rows = nullptr;
+    image->bits.clear();
     if (kind == '4') {
         // One white space byte ends the header.
         const int c = fgetc(f);
@@ -70,6 +91,14 @@ bool pbmRead(FILE* f, HostBitmap* image, std::string* error) {
             *error = "the PBM header does not end in white space";
             return false;
         }
+        bool complete = true;
+        if (map != nullptr && width % 8 == 0 &&
+            mapRows(f, rowLength, height, image, map, &complete)) {
+            if (complete) return true;
+            *error = "the PBM file ends before its last row";
+            return false;
+        }
+        image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
         if (fread(image->bits.data(), 1, image->bits.size(), f) != image->bits.size()) {
             *error = "the PBM file ends before its last row";
             return false;
@@ -81,6 +110,7 @@ bool pbmRead(FILE* f, HostBitmap* image, std::string* error) {
         }
         return true;
     }
+    image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = &image->bits[static_cast<size_t>(y) * static_cast<size_t>(rowLength)];
         for (int32_t x = 0; x < width; ++x) {
@@ -116,8 +146,8 @@ bool pbmWriteRow(FILE* f, const uint8_t* row, int32_t width) {
     uint8_t last = row[length - 1];
     const int32_t usedBits = width - (length - 1) * 8;
     last = static_cast<uint8_t>(last & (0xFF00u >> usedBits));
-    if (length > 1 && XBM_FWRITE(row, 1, static_cast<size_t>(length - 1), f) !=
-                          static_cast<size_t>(length - 1)) {
+    if (length > 1 &&
+        XBM_FWRITE(row, 1, static_cast<size_t>(length - 1), f) != static_cast<size_t>(length - 1)) {
         return false;
     }
     return XBM_FPUTC(last, f) != EOF;

@@ -48,8 +48,9 @@ int32_t XBM_CALL fetchRow(ImageDescription*, ImageDescription*, uint8_t* rowBuff
     const int32_t length = hostRowLength(source->image->width);
     if (index < 0 || index >= source->image->height) return RES_BAD_BUFFER;
     if (length > 0) {
-        memcpy(rowBuffer,
-               &source->image->bits[static_cast<size_t>(index) * static_cast<size_t>(length)],
+        const uint8_t* rows =
+            source->image->rows != nullptr ? source->image->rows : source->image->bits.data();
+        memcpy(rowBuffer, rows + static_cast<size_t>(index) * static_cast<size_t>(length),
                static_cast<size_t>(length));
     }
     return RES_OK;

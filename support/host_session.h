@@ -14,6 +14,9 @@ struct HostBitmap {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> bits;
+    // For saving: the rows held elsewhere (a mapped file) instead of in bits,
+    // kept alive by whoever set them until the save returns.
+    const uint8_t* rows = nullptr;
 };
 
 int32_t hostRowLength(int32_t width);
