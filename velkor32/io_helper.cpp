@@ -16,6 +16,7 @@ int32_t ioHelperWait(IoHelper*) {
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -38,6 +39,10 @@ constexpr int HELPER_SPINS = 2000;
 
 struct IoHelper {
     std::atomic<uint32_t> state;
+    // No spinning where both sides share one processor: a spinning side would
+    // only keep the other from running.
+    int callerSpins;
+    int helperSpins;
     // Set by a side about to sleep on state, so that the other wakes it only then.
     std::atomic<bool> helperSleeps;
     std::atomic<bool> callerSleeps;
@@ -91,7 +96,7 @@ void setState(IoHelper* h, uint32_t to, std::atomic<bool>* sleeper) {
 void* run(void* arg) {
     IoHelper* h = static_cast<IoHelper*>(arg);
     for (;;) {
-        if (waitWhile(h, IDLE, &h->helperSleeps, HELPER_SPINS) == QUIT) return nullptr;
+        if (waitWhile(h, IDLE, &h->helperSleeps, h->helperSpins) == QUIT) return nullptr;
         h->result = h->task(h->context);
         setState(h, IDLE, &h->callerSleeps);
     }
@@ -103,6 +108,10 @@ IoHelper* ioHelperStart() {
     IoHelper* h = static_cast<IoHelper*>(malloc(sizeof(IoHelper)));
     if (h == nullptr) return nullptr;
     h->state.store(IDLE, std::memory_order_relaxed);
+    cpu_set_t usable;
+    const bool alone = sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) < 2;
+    h->callerSpins = alone ? 0 : CALLER_SPINS;
+    h->helperSpins = alone ? 0 : HELPER_SPINS;
     h->helperSleeps.store(false, std::memory_order_relaxed);
     h->callerSleeps.store(false, std::memory_order_relaxed);
     h->task = nullptr;
@@ -129,7 +138,7 @@ void ioHelperPost(IoHelper* h, IoTask task, void* context) {
 }
 
 int32_t ioHelperWait(IoHelper* h) {
-    waitWhile(h, POSTED, &h->callerSleeps, CALLER_SPINS);
+    waitWhile(h, POSTED, &h->callerSleeps, h->callerSpins);
     return h->result;
 }
 
