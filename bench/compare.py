@@ -154,8 +154,8 @@ def remove(path):
 
 def write_floor(path, rounds):
     """Median seconds to write path's bytes, held in memory, to a new file in one
-    call and rename it over an old copy: what any encoder of that output pays
-    the filesystem at least."""
+    call and rename it over an old copy: what the filesystem asks of any
+    encoder of that output, measured the same way."""
     data = open(path, "rb").read()
     target = "floor-out.xbm"
     with open(target, "wb") as f:
@@ -217,8 +217,8 @@ def icons(host, rounds, floor=None):
            lambda n: 1)
     least = removal_floor(floor, rounds) if floor else None
     if least and "xbmtopbm" in res:
-        print(f"  only removing the 1,000 old outputs takes this filesystem {least:.4f} s: "
-              f"no batch that replaces them can pass {res['xbmtopbm'][0] / least:.1f}x")
+        print(f"  only removing the 1,000 old outputs takes this filesystem {least:.4f} s; "
+              f"the 1,000 xbmtopbm runs take {res['xbmtopbm'][0] / least:.1f}x that")
     # The same into outputs that do not exist yet: what replacing them costs
     # is then left out on both sides.
     os.makedirs("batch", exist_ok=True)
@@ -294,8 +294,8 @@ def main():
                    lambda n: os.path.getsize(outs[n]) if os.path.exists(outs[n]) else 1)
             if "pbmtoxbm" in res and os.path.exists(outs["xbmhost"]):
                 least = write_floor(outs["xbmhost"], rounds)
-                print(f"  writing xbmhost's output from memory over an old copy takes {least:.4f} s: "
-                      f"no encoder of it can pass {res['pbmtoxbm'][0] / least:.1f}x")
+                print(f"  writing xbmhost's output from memory over an old copy takes {least:.4f} s; "
+                      f"pbmtoxbm's time is {res['pbmtoxbm'][0] / least:.1f}x that")
 
         floor = os.path.join(os.path.dirname(ceiling), "removal_floor") if ceiling else None
         icons(host, rounds, floor if floor and os.path.exists(floor) else None)
