@@ -92,13 +92,20 @@ def failed_names(results):
 
 def measure(tools, rounds):
     """tools: name -> (cmd, stdout_path[, prepare]). Interleaved: one run of each
-    per round; prepare, when given, runs untimed before each run."""
+    per round, in an order shuffled every round, so that what a run leaves
+    behind (pages still being written, memory given back) falls on every tool
+    alike rather than always on the one after it; prepare, when given, runs
+    untimed before each run."""
     LAST_TOOLS[:] = list(tools)
     times = {name: [] for name in tools}
     rss = {name: 0 for name in tools}
     failed = set()
+    order = random.Random(len(tools) * 1000 + rounds)
     for _ in range(rounds):
-        for name, (cmd, out, *prepare) in tools.items():
+        names = list(tools)
+        order.shuffle(names)
+        for name in names:
+            cmd, out, *prepare = tools[name]
             if name in failed:
                 continue
             for step in prepare:
