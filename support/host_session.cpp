@@ -27,6 +27,8 @@ int32_t XBM_CALL receiveRow(uint32_t userData, ImageDescription*, uint8_t* row, 
 // image itself here) and the row buffer the module fills from.
 struct SaveSource {
     const HostBitmap* image;
+    const uint8_t* rows; // the image's rows, wherever they are held
+    size_t rowLength;
     ImageDescription view;
     std::vector<uint8_t> rowBuffer;
     uint8_t colourInfo[16];
@@ -45,13 +47,10 @@ int32_t XBM_CALL prepareView(ImageDescription*, ImageDescription** prepared, int
 int32_t XBM_CALL fetchRow(ImageDescription*, ImageDescription*, uint8_t* rowBuffer, int32_t index,
                           uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
     SaveSource* source = reinterpret_cast<SaveSource*>(value1);
-    const int32_t length = hostRowLength(source->image->width);
     if (index < 0 || index >= source->image->height) return RES_BAD_BUFFER;
-    if (length > 0) {
-        const uint8_t* rows =
-            source->image->rows != nullptr ? source->image->rows : source->image->bits.data();
-        memcpy(rowBuffer, rows + static_cast<size_t>(index) * static_cast<size_t>(length),
-               static_cast<size_t>(length));
+    if (source->rowLength > 0) {
+        memcpy(rowBuffer, source->rows + static_cast<size_t>(index) * source->rowLength,
+               source->rowLength);
     }
     return RES_OK;
 }
@@ -113,6 +112,8 @@ int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitma
                       const HostSaveOptions& options) {
     SaveSource source;
     source.image = &image;
+    source.rows = image.rows != nullptr ? image.rows : image.bits.data();
+    source.rowLength = static_cast<size_t>(hostRowLength(image.width));
     memset(&source.view, 0, sizeof source.view);
     source.view.width = image.width;
     source.view.height = image.height;
