@@ -39,22 +39,22 @@ bool readNumber(FILE* f, int32_t* value) {
     return true;
 }
 
+enum class RowMapping { Unmapped, Mapped, Short };
+
 // Raw rows whose width fills their last byte need no change: they are used
-// where the file lies. false when they are not, or cannot be mapped.
-bool mapRows(FILE* f, int32_t rowLength, int32_t height, HostBitmap* image, MappedInput* map,
-             bool* complete) {
-    *complete = true;
+// where the file lies, when it can be mapped and holds them all.
+RowMapping mapRows(FILE* f, int32_t rowLength, int32_t height, HostBitmap* image,
+                   MappedInput* map) {
     const long start = ftell(f);
-    if (start < 0 || !mappedInputOpen(f, map)) return false;
+    if (start < 0 || !mappedInputOpen(f, map)) return RowMapping::Unmapped;
     const uint64_t bytes = static_cast<uint64_t>(rowLength) * static_cast<uint64_t>(height);
     if (static_cast<uint64_t>(start) > map->length ||
         bytes > map->length - static_cast<uint64_t>(start)) {
         mappedInputClose(map);
-        *complete = false;
-        return true;
+        return RowMapping::Short;
     }
     image->rows = map->data + start;
-    return true;
+    return RowMapping::Mapped;
 }
 
 } // namespace
@@ -91,10 +91,11 @@ bool pbmRead(FILE* f, HostBitmap* image, std::string* error, MappedInput* map) {
             *error = "the PBM header does not end in white space";
             return false;
         }
-        bool complete = true;
-        if (map != nullptr && width % 8 == 0 &&
-            mapRows(f, rowLength, height, image, map, &complete)) {
-            if (complete) return true;
+        const RowMapping mapped = map != nullptr && width % 8 == 0
+                                      ? mapRows(f, rowLength, height, image, map)
+                                      : RowMapping::Unmapped;
+        if (mapped == RowMapping::Mapped) return true;
+        if (mapped == RowMapping::Short) {
             *error = "the PBM file ends before its last row";
             return false;
         }
