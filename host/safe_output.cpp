@@ -201,13 +201,12 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out) {
         out->file = stdout;
         return true;
     }
-    if (!nameTaken(target)) {
-        if (openExclusive(target, &out->file)) {
-            out->direct = true;
-            return true;
-        }
-        if (errno != EEXIST) return false;
+    const bool taken = nameTaken(target);
+    if (!taken && openExclusive(target, &out->file)) {
+        out->direct = true;
+        return true;
     }
+    if (!taken && errno != EEXIST) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = candidateBeside(target, "new");
         if (openExclusive(name, &out->file)) {
@@ -257,16 +256,15 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out) {
     out->redirectedName.clear();
     out->direct = false;
     // A new target is claimed at once and written in place.
-    if (!nameTaken(target)) {
-        const int fd = createExclusive(target);
-        if (fd >= 0) {
-            closeDescriptor(fd);
-            out->direct = true;
-            out->temporary = target;
-            return true;
-        }
-        if (errno != EEXIST) return false;
+    const bool taken = nameTaken(target);
+    const int fd = taken ? -1 : createExclusive(target);
+    if (fd >= 0) {
+        closeDescriptor(fd);
+        out->direct = true;
+        out->temporary = target;
+        return true;
     }
+    if (!taken && errno != EEXIST) return false;
     // A temporary beside the target, which the stand-in kernel opens whenever
     // the writer opens the target's own name (see safeStagingRedirect).
     for (int attempt = 0; attempt < 100; ++attempt) {
