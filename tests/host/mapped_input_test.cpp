@@ -11,18 +11,12 @@
 
 #include "mapped_input.h"
 #include "pbm.h"
+#include "../support/file_bytes.h"
 
 namespace {
 
 std::string workFile(const char* name) {
     return std::string(XBM_TEST_WORK) + "/" + name;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(fclose(f), 0);
 }
 
 class MappedInputTest : public ::testing::Test {
@@ -43,7 +37,8 @@ TEST_F(MappedInputTest, RawRowsAreMappedOnlyWhenTheyNeedNoChange) {
         for (int i = 0; i < rowLength * 3; ++i)
             rows += static_cast<char>(0xA5 + i);
         const std::string path = workFile("rows.pbm");
-        writeFile(path, "P4\n# a comment\n" + std::to_string(c.width) + " 3\n" + rows);
+        ASSERT_TRUE(
+            writeFileBytes(path, "P4\n# a comment\n" + std::to_string(c.width) + " 3\n" + rows));
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr);
         HostBitmap image;
@@ -65,7 +60,7 @@ TEST_F(MappedInputTest, RawRowsAreMappedOnlyWhenTheyNeedNoChange) {
 
 TEST_F(MappedInputTest, AShortFileIsRefusedWhetherMappedOrRead) {
     const std::string path = workFile("short.pbm");
-    writeFile(path, "P4\n16 3\nabcd");
+    ASSERT_TRUE(writeFileBytes(path, "P4\n16 3\nabcd"));
     for (bool mapping : {true, false}) {
         FILE* f = fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr);
@@ -82,7 +77,7 @@ TEST_F(MappedInputTest, AShortFileIsRefusedWhetherMappedOrRead) {
 TEST_F(MappedInputTest, AFileThatShrinksUnderTheMappingReadsZerosAndSaysSo) {
     const long page = sysconf(_SC_PAGESIZE);
     const std::string path = workFile("shrinks.bin");
-    writeFile(path, std::string(static_cast<size_t>(page) * 3, 'x'));
+    ASSERT_TRUE(writeFileBytes(path, std::string(static_cast<size_t>(page) * 3, 'x')));
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     MappedInput map;
@@ -106,7 +101,7 @@ TEST_F(MappedInputTest, WhatCannotBeMappedIsLeftToReading) {
     fclose(f);
     close(ends[1]);
     const std::string empty = workFile("empty.bin");
-    writeFile(empty, "");
+    ASSERT_TRUE(writeFileBytes(empty, ""));
     f = fopen(empty.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(mappedInputOpen(f, &map));

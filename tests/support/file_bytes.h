@@ -1,4 +1,4 @@
-// A whole file's bytes, for the test programs that compare files.
+// A whole file's bytes, read and written, for the test programs that compare files.
 #pragma once
 
 #include <stdio.h>
@@ -24,4 +24,12 @@ inline std::string fileBytes(const std::string& path) {
     std::string bytes;
     readFileBytes(path, &bytes);
     return bytes;
+}
+
+// Makes the file at path hold exactly bytes; false when it cannot.
+inline bool writeFileBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && written;
 }

@@ -95,10 +95,7 @@ std::string patternBytes(size_t size) {
 TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
     const std::string path = tempPath("large-read");
     const std::string expect = patternBytes(1000 * 1000 + 77);
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(expect.data(), 1, expect.size(), f);
-    fclose(f);
+    ASSERT_TRUE(writeFileBytes(path, expect));
     const int32_t size = static_cast<int32_t>(expect.size());
 
     const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
@@ -139,10 +136,7 @@ TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
     // Overlapping reads straight through files that end just past the place
     // where a buffer ends, each read compared with the file.
     for (const int32_t end : {196472, 196473, 196572, 196726, 196727, 262008}) {
-        f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(expect.data(), 1, static_cast<size_t>(end), f);
-        fclose(f);
+        ASSERT_TRUE(writeFileBytes(path, expect.substr(0, static_cast<size_t>(end))));
         const int32_t h = krnOpen(path.c_str(), OPEN_READ, 0x100);
         ASSERT_GE(h, 0);
         for (int32_t p = 0; p <= end; p += 200) {
@@ -176,10 +170,7 @@ long firstDifference(const std::string& a, const std::string& b) {
 TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
     const std::string path = tempPath("read-ahead");
     const std::string before = patternBytes(600 * 1024);
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(before.data(), 1, before.size(), f);
-    fclose(f);
+    ASSERT_TRUE(writeFileBytes(path, before));
 
     const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
     ASSERT_GE(r, 0);
