@@ -180,7 +180,7 @@ def write_floor(path, rounds):
 
 def removal_floor(floor, rounds):
     """Median seconds the filesystem takes only to remove 1,000 flushed icon
-    outputs on every CPU: what replacing them costs below any converter."""
+    outputs on every CPU: a reference for what replacing them costs."""
     times = []
     for _ in range(rounds):
         out = subprocess.run([floor, "floor", "1000", "41", str(len(os.sched_getaffinity(0)))],
