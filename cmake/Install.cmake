@@ -46,7 +46,7 @@ if(NOT WIN32)
     COMPONENT example)
 endif()
 
-install(FILES include/xbmfilter.h ${XBM_GENERATED_INCLUDE}/xbmfilter_version.h
+install(FILES include/xbmfilter.h include/xbmfilter_kernel.h ${XBM_GENERATED_INCLUDE}/xbmfilter_version.h
   DESTINATION ${XBM_INSTALL_INCLUDEDIR} COMPONENT devel)
 
 configure_package_config_file(cmake/xbmfilterConfig.cmake.in

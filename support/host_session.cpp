@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int32_t OPEN_EXISTING_BINARY = 0x8000;
-constexpr int32_t MODE_READ = 0x100;
-
 struct LoadTarget {
     HostBitmap* image;
     int32_t rowLength;
@@ -27,7 +24,7 @@ int32_t XBM_CALL receiveRow(uint32_t userData, ImageDescription*, uint8_t* row, 
 // image itself here) and the row buffer the module fills from.
 struct SaveSource {
     const HostBitmap* image;
-    const uint8_t* rows; // the image's rows, wherever they are held
+    bool (*stop)();
     size_t rowLength;
     ImageDescription view;
     std::vector<uint8_t> rowBuffer;
@@ -48,8 +45,9 @@ int32_t XBM_CALL fetchRow(ImageDescription*, ImageDescription*, uint8_t* rowBuff
                           uint32_t, uint32_t, uint32_t value1, uint32_t, uint8_t*) {
     SaveSource* source = reinterpret_cast<SaveSource*>(value1);
     if (index < 0 || index >= source->image->height) return RES_BAD_BUFFER;
+    if (source->stop != nullptr && source->stop()) return HOST_INTERRUPTED;
     if (source->rowLength > 0) {
-        memcpy(rowBuffer, source->rows + static_cast<size_t>(index) * source->rowLength,
+        memcpy(rowBuffer, source->image->bits.data() + static_cast<size_t>(index) * source->rowLength,
                source->rowLength);
     }
     return RES_OK;
@@ -66,12 +64,13 @@ int32_t XBM_CALL releaseView(ImageDescription*, ImageDescription** prepared, uin
 } // namespace
 
 int32_t hostRowLength(int32_t width) {
-    return width > 0 ? (width + 7) / 8 : 0;
+    // In 64 bits: width + 7 overflows for the widest images.
+    return width > 0 ? static_cast<int32_t>((static_cast<int64_t>(width) + 7) / 8) : 0;
 }
 
 int32_t hostQueryInfo(const XbmModule* module, const char* path, FltFileInfo* info,
                       int32_t* position) {
-    const int32_t handle = krnOpen(path, OPEN_EXISTING_BINARY, MODE_READ);
+    const int32_t handle = krnOpen(path, KRN_OPEN_BINARY, KRN_MODE_READ);
     if (handle < 0) return RES_OPEN_FAILED;
     FltInfoRequest request;
     memset(&request, 0, sizeof request);
@@ -87,8 +86,11 @@ int32_t hostLoadImage(const XbmModule* module, const char* path, int32_t width, 
                       HostBitmap* out) {
     out->width = width;
     out->height = height > 0 ? height : 0;
-    out->bits.assign(static_cast<size_t>(hostRowLength(width)) * static_cast<size_t>(out->height),
-                     0);
+    const size_t rowLength = static_cast<size_t>(hostRowLength(width));
+    if (rowLength > 0 && static_cast<size_t>(out->height) > SIZE_MAX / rowLength) {
+        return RES_NO_MEMORY;
+    }
+    out->bits.assign(rowLength * static_cast<size_t>(out->height), 0);
     LoadTarget target = {out, hostRowLength(width)};
     return hostLoadRows(module, path, width, out->height, receiveRow, &target);
 }
@@ -112,7 +114,7 @@ int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitma
                       const HostSaveOptions& options) {
     SaveSource source;
     source.image = &image;
-    source.rows = image.rows != nullptr ? image.rows : image.bits.data();
+    source.stop = options.stop;
     source.rowLength = static_cast<size_t>(hostRowLength(image.width));
     memset(&source.view, 0, sizeof source.view);
     source.view.width = image.width;

@@ -14,9 +14,6 @@ struct HostBitmap {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> bits;
-    // For saving: the rows held elsewhere (a mapped file) instead of in bits,
-    // kept alive by whoever set them until the save returns.
-    const uint8_t* rows = nullptr;
 };
 
 int32_t hostRowLength(int32_t width);
@@ -34,9 +31,14 @@ int32_t hostLoadImage(const XbmModule* module, const char* path, int32_t width, 
 int32_t hostLoadRows(const XbmModule* module, const char* path, int32_t width, int32_t height,
                      RowDeliveryCallback callback, void* userData);
 
+// What a host's row callback answers when it gives up because the user asked
+// the program to stop; the module hands it back unchanged.
+constexpr int32_t HOST_INTERRUPTED = -1000;
+
 struct HostSaveOptions {
     uint32_t sourceViewCode = 0; // 0: rows ascending; anything else descending
     uint8_t colourByte = 255;    // colour information byte 10: below 127 inverts
+    bool (*stop)() = nullptr;    // answers true to end the save (HOST_INTERRUPTED)
 };
 int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitmap& image,
                       const HostSaveOptions& options);

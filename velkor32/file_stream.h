@@ -1,14 +1,19 @@
-// Files for the stand-in kernel, with a user-space buffer per handle.
-// The module reads 255 bytes at a time and asks for its position twice per
-// line; serving those from memory is what a host's kernel does for it. Every
-// operation still behaves as on the file itself: positions past the end,
-// reads after writes, and errors at the write that meets them.
+// Buffered files for the stand-in kernel: one stream per handle, each with a
+// 64 KiB buffer. The module reads 255 bytes at a time, and asks for its
+// position and moves it twice per line; serving those from memory is what a
+// host's kernel does for it. Every answer is still the file's own: a read asks
+// the file for whatever the buffer does not hold, and a write the file refuses
+// fails the call that meets the refusal and every write after it.
 #pragma once
 
 #include <stdint.h>
 
-// Takes an open file descriptor into a buffered stream whose handle is the
-// descriptor; -1 (and the descriptor closed) when it cannot. krnClose, krnRead,
-// krnSeek and krnWrite are defined beside it, so that the buffer's fast paths
-// need no further call; on Windows they pass other handles to the C runtime.
-int32_t streamAdopt(int fd, bool append);
+// Takes an open descriptor into a new stream: its handle, or -1 (and the
+// descriptor closed) when no memory is left for one.
+int32_t streamAdopt(int fd);
+
+// The kernel's operations on a handle, with the kernel's answers (velkor32.h).
+int32_t streamClose(int32_t handle);
+int32_t streamRead(int32_t handle, void* buffer, int32_t count);
+int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin);
+int32_t streamWrite(int32_t handle, const void* bytes, int32_t count);

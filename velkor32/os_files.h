@@ -1,10 +1,10 @@
-// The few file calls the buffered stream makes, over POSIX or the Windows C
-// runtime. Positions are 64-bit; each call answers as its platform's does.
+// The few platform calls the stand-in kernel makes: POSIX, or the Windows C
+// runtime's low-level file calls. Each answers as its platform's call does,
+// with errno set on failure; positions are 64-bit.
 #pragma once
 
 #include <errno.h>
 #include <stdint.h>
-#include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -18,100 +18,63 @@
 
 namespace osf {
 
-// Bytes read at `at`, 0 at the end, -1 on error.
-inline int32_t readAt(int fd, void* buffer, int32_t count, int64_t at) {
+// Opens name with flags already in the platform's terms; -1 on failure.
+inline int open(const char* name, int flags, int permissions) {
 #if defined(_WIN32)
-    if (_lseeki64(fd, at, SEEK_SET) < 0) return -1;
-    return _read(fd, buffer, static_cast<unsigned>(count));
+    return ::_open(name, flags, permissions);
+#else
+    int fd;
+    do {
+        fd = ::open(name, flags, permissions);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+#endif
+}
+
+// Moves the descriptor; the new position, or -1.
+inline int64_t seek(int fd, int64_t offset, int origin) {
+#if defined(_WIN32)
+    return _lseeki64(fd, offset, origin);
+#else
+    return ::lseek(fd, static_cast<off_t>(offset), origin);
+#endif
+}
+
+// Bytes read (fewer than asked only at the end of the data), 0 at the end, -1 on error.
+inline int32_t read(int fd, void* buffer, int32_t count) {
+#if defined(_WIN32)
+    return ::_read(fd, buffer, static_cast<unsigned>(count));
 #else
     ssize_t got;
     do {
-        got = pread(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(at));
+        got = ::read(fd, buffer, static_cast<size_t>(count));
     } while (got < 0 && errno == EINTR);
     return static_cast<int32_t>(got);
 #endif
 }
 
-// Bytes written at `at` (some, not always all), -1 on error.
-inline int32_t writeAt(int fd, const void* bytes, int32_t count, int64_t at) {
+// Bytes written, perhaps fewer than asked; -1 on error.
+inline int32_t write(int fd, const void* bytes, int32_t count) {
 #if defined(_WIN32)
-    if (_lseeki64(fd, at, SEEK_SET) < 0) return -1;
-    return _write(fd, bytes, static_cast<unsigned>(count));
+    return ::_write(fd, bytes, static_cast<unsigned>(count));
 #else
     ssize_t put;
     do {
-        put = pwrite(fd, bytes, static_cast<size_t>(count), static_cast<off_t>(at));
+        put = ::write(fd, bytes, static_cast<size_t>(count));
     } while (put < 0 && errno == EINTR);
     return static_cast<int32_t>(put);
 #endif
 }
 
-// A write to a file opened for appending: it goes to the end.
-inline int32_t append(int fd, const void* bytes, int32_t count) {
-#if defined(_WIN32)
-    return _write(fd, bytes, static_cast<unsigned>(count));
-#else
-    return static_cast<int32_t>(write(fd, bytes, static_cast<size_t>(count)));
-#endif
-}
-
-struct Size {
-    int64_t bytes;
-    int64_t block; // the unit space is given in
-};
-
-inline bool size(int fd, Size* out) {
-#if defined(_WIN32)
-    struct _stati64 st;
-    if (_fstati64(fd, &st) != 0) return false;
-    out->bytes = st.st_size;
-    out->block = 4096;
-#else
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    out->bytes = st.st_size;
-    out->block = st.st_blksize > 0 ? st.st_blksize : 4096;
-#endif
-    return true;
-}
-
-enum class Reserve { Done, NoSpace, Unsupported };
-
-// Space for [from, from + length) without changing the file's size.
-inline Reserve reserve(int fd, int64_t from, int64_t length) {
-#if defined(_WIN32)
-    (void)fd;
-    (void)from;
-    (void)length;
-    return Reserve::Unsupported;
-#else
-    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(length)) ==
-        0) {
-        return Reserve::Done;
-    }
-    return errno == ENOSPC || errno == EFBIG ? Reserve::NoSpace : Reserve::Unsupported;
-#endif
-}
-
-// Gives back space reserved past size.
-inline void truncateTo(int fd, int64_t size) {
-#if defined(_WIN32)
-    _chsize_s(fd, size);
-#else
-    while (ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
-    }
-#endif
-}
-
 inline int close(int fd) {
 #if defined(_WIN32)
-    return _close(fd);
+    return ::_close(fd);
 #else
     return ::close(fd);
 #endif
 }
 
-// A lock for opening and closing handles, which nothing else contends for.
+// The one lock type of the kernel: it guards the handle and colour tables.
 class Lock {
   public:
     void acquire() {

@@ -1,186 +1,172 @@
-// The stand-in kernel plays the host's part: it may keep state (colour tables).
+// The stand-in kernel plays the host's part: files through buffered streams,
+// and the colour tables the module asks for, kept for the host to read.
 #include "velkor32.h"
+
+#include <stdlib.h>
+#include <string.h>
 
 #include "file_stream.h"
 #include "os_files.h"
 
-#include <atomic>
-#include <stdlib.h>
-#include <string.h>
-
 #if defined(_WIN32)
 #include <fcntl.h>
-#include <io.h>
 #include <sys/stat.h>
-#define VELKOR_EXPORT
+#define VELKOR_EXPORT // exported through velkor32.def
 #else
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #define VELKOR_EXPORT __attribute__((visibility("default")))
 #endif
 
 namespace {
 
-// Open flags and modes are the low-level runtime values of the host platform.
-constexpr int32_t FLAG_WRITE_ONLY = 0x0001;
-constexpr int32_t FLAG_READ_WRITE = 0x0002;
-constexpr int32_t FLAG_APPEND = 0x0008;
-constexpr int32_t FLAG_CREATE = 0x0100;
-constexpr int32_t FLAG_TRUNCATE = 0x0200;
-constexpr int32_t FLAG_EXCLUSIVE = 0x0400;
-#if defined(_WIN32)
-constexpr int32_t FLAG_BINARY = 0x8000;
-#endif
-constexpr int32_t MODE_WRITE = 0x80;
+constexpr int32_t KNOWN_FLAGS = KRN_OPEN_WRITE_ONLY | KRN_OPEN_READ_WRITE | KRN_OPEN_CREATE |
+                                KRN_OPEN_TRUNCATE | KRN_OPEN_EXCLUSIVE | KRN_OPEN_BINARY;
 
-constexpr uint32_t TABLE_SLOTS = 4096;
+// The platform's own open flags and permissions for the kernel's.
+int platformFlags(int32_t flags) {
+#if defined(_WIN32)
+    // The kernel's values are the C runtime's; files are always binary, so
+    // that positions are the file's bytes.
+    return flags | _O_BINARY;
+#else
+    int posix = O_RDONLY;
+    if (flags & KRN_OPEN_READ_WRITE)
+        posix = O_RDWR;
+    else if (flags & KRN_OPEN_WRITE_ONLY)
+        posix = O_WRONLY;
+    if (flags & KRN_OPEN_CREATE) posix |= O_CREAT;
+    if (flags & KRN_OPEN_TRUNCATE) posix |= O_TRUNC;
+    if (flags & KRN_OPEN_EXCLUSIVE) posix |= O_EXCL;
+    return posix | O_CLOEXEC;
+#endif
+}
+
+int platformPermissions(int32_t mode) {
+#if defined(_WIN32)
+    return ((mode & KRN_MODE_READ) ? _S_IREAD : 0) | ((mode & KRN_MODE_WRITE) ? _S_IWRITE : 0);
+#else
+    // Read access always: a file the host makes is one it can read back.
+    return (mode & KRN_MODE_WRITE) ? 0666 : 0444;
+#endif
+}
+
+#if !defined(_WIN32)
+std::atomic<bool> g_backslashSeparates{false};
+
+// Longest name taken when backslashes are turned into slashes.
+constexpr size_t NAME_CAPACITY = 4096;
+#endif
+
+// Colour tables, kept until the process ends. The module makes one per load,
+// always with the same entries: equal tables share a handle, so the store
+// grows only with the tables that differ.
 constexpr int32_t TABLE_MAX_ENTRIES = 256;
 
 struct ColourTable {
     int32_t count;
-    uint8_t entries[TABLE_MAX_ENTRIES * 4];
+    uint8_t* entries; // count * 4 bytes
 };
 
-ColourTable g_tables[TABLE_SLOTS];
-std::atomic<uint32_t> g_nextTable{0};
-
-constexpr size_t NAME_CAPACITY = 4096;
-
-#if !defined(_WIN32)
-std::atomic<bool> g_backslashSeparates{false};
-#endif
-
-// Names the host has mapped to other files; one per conversion in flight.
-constexpr int32_t REDIRECT_SLOTS = 256;
-struct Redirect {
-    char* name;
-    char* actual;
+struct ColourTables {
+    osf::Lock lock;
+    ColourTable* tables = nullptr;
+    uint32_t used = 0;
+    uint32_t capacity = 0;
 };
-Redirect g_redirects[REDIRECT_SLOTS];
-std::atomic<int32_t> g_redirectCount{0};
-osf::Lock g_redirectLock;
 
-// Copies the file the host mapped name to into actual; false when none.
-bool redirected(const char* name, char* actual) {
-    if (g_redirectCount.load(std::memory_order_acquire) == 0) return false;
-    bool found = false;
-    g_redirectLock.acquire();
-    for (const Redirect& r : g_redirects) {
-        if (r.name != nullptr && strcmp(r.name, name) == 0 && strlen(r.actual) < NAME_CAPACITY) {
-            strcpy(actual, r.actual);
-            found = true;
-            break;
-        }
+ColourTables g_colours;
+
+// Index of a table equal to entries, or of a new one; -1 when memory runs out.
+// Called with the lock held.
+int64_t internTable(const uint8_t* entries, int32_t count) {
+    const size_t bytes = static_cast<size_t>(count) * 4u;
+    for (uint32_t i = 0; i < g_colours.used; ++i) {
+        const ColourTable& t = g_colours.tables[i];
+        if (t.count == count && memcmp(t.entries, entries, bytes) == 0) return i;
     }
-    g_redirectLock.release();
-    return found;
+    if (g_colours.used == g_colours.capacity) {
+        if (g_colours.capacity > UINT32_MAX / 2 / sizeof(ColourTable)) return -1;
+        const uint32_t grown = g_colours.capacity > 0 ? 2 * g_colours.capacity : 8;
+        void* more = realloc(g_colours.tables, grown * sizeof(ColourTable));
+        if (more == nullptr) return -1;
+        g_colours.tables = static_cast<ColourTable*>(more);
+        g_colours.capacity = grown;
+    }
+    uint8_t* copy = static_cast<uint8_t*>(malloc(bytes > 0 ? bytes : 1));
+    if (copy == nullptr) return -1;
+    if (bytes > 0) memcpy(copy, entries, bytes);
+    g_colours.tables[g_colours.used] = ColourTable{count, copy};
+    return g_colours.used++;
 }
-
-void freeRedirect(Redirect* r) {
-    free(r->name);
-    free(r->actual);
-    r->name = nullptr;
-    r->actual = nullptr;
-}
-
-#if !defined(_WIN32)
-int translateFlags(int32_t flags) {
-    int posix = O_RDONLY;
-    if (flags & FLAG_READ_WRITE)
-        posix = O_RDWR;
-    else if (flags & FLAG_WRITE_ONLY)
-        posix = O_WRONLY;
-    if (flags & FLAG_APPEND) posix |= O_APPEND;
-    if (flags & FLAG_CREATE) posix |= O_CREAT;
-    if (flags & FLAG_TRUNCATE) posix |= O_TRUNC;
-    if (flags & FLAG_EXCLUSIVE) posix |= O_EXCL;
-    return posix; // 0x8000 (no line-end translation) is what POSIX always does
-}
-
-int32_t openStream(const char* name, int32_t flags, mode_t permissions) {
-    const int posix = translateFlags(flags);
-    return streamAdopt(open(name, posix, permissions), (posix & O_APPEND) != 0);
-}
-#endif
 
 } // namespace
 
 extern "C" {
 
 VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32_t mode) {
-    if (name == nullptr) return -1;
+    if (name == nullptr || (flags & ~KNOWN_FLAGS) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+#if !defined(_WIN32)
     char translated[NAME_CAPACITY];
-#if defined(_WIN32)
-    if (redirected(name, translated)) name = translated;
-    // Binary files are buffered; the C runtime translates text-mode ones itself.
-    const int fd = _open(name, flags, mode);
-    if (fd < 0 || (flags & FLAG_BINARY) == 0) return fd;
-    return streamAdopt(fd, (flags & FLAG_APPEND) != 0);
-#else
-    const mode_t permissions = (mode & MODE_WRITE) ? 0666 : 0444;
-    if (redirected(name, translated)) return openStream(translated, flags, permissions);
     if (g_backslashSeparates.load(std::memory_order_relaxed) && strchr(name, '\\') != nullptr) {
         const size_t length = strlen(name);
-        if (length >= sizeof translated) return -1;
+        if (length >= sizeof translated) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
         for (size_t i = 0; i <= length; ++i)
             translated[i] = name[i] == '\\' ? '/' : name[i];
         name = translated;
     }
-    return openStream(name, flags, permissions);
 #endif
+    return streamAdopt(osf::open(name, platformFlags(flags), platformPermissions(mode)));
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
+    return streamClose(handle);
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
+    return streamRead(handle, buffer, count);
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
+    return streamSeek(handle, offset, origin);
+}
+
+VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
+    return streamWrite(handle, bytes, count);
 }
 
 VELKOR_EXPORT uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count) {
     if (entries == nullptr || count < 0 || count > TABLE_MAX_ENTRIES) return 0;
-    const uint32_t slot = g_nextTable.fetch_add(1) % TABLE_SLOTS;
-    g_tables[slot].count = count;
-    memcpy(g_tables[slot].entries, entries, static_cast<size_t>(count) * 4u);
-    return slot + 1;
+    g_colours.lock.acquire();
+    const int64_t index = internTable(static_cast<const uint8_t*>(entries), count);
+    g_colours.lock.release();
+    return index >= 0 ? static_cast<uint32_t>(index + 1) : 0;
 }
 
 VELKOR_EXPORT int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, int32_t capacity) {
-    if (handle == 0 || handle > TABLE_SLOTS) return -1;
-    const ColourTable& table = g_tables[handle - 1];
-    const int32_t n = table.count < capacity ? table.count : capacity;
-    memcpy(out, table.entries, static_cast<size_t>(n) * 4u);
-    return table.count;
-}
-
-VELKOR_EXPORT int32_t velkorRedirectOpen(const char* name, const char* actual) {
-    if (name == nullptr) return -1;
-    int32_t res = actual == nullptr ? 0 : -1;
-    g_redirectLock.acquire();
-    for (Redirect& r : g_redirects) {
-        if (r.name != nullptr && strcmp(r.name, name) == 0) {
-            freeRedirect(&r);
-            g_redirectCount.fetch_sub(1, std::memory_order_release);
-        }
+    int32_t count = -1;
+    g_colours.lock.acquire();
+    if (handle >= 1 && handle <= g_colours.used) {
+        const ColourTable& t = g_colours.tables[handle - 1];
+        count = t.count;
+        const int32_t n = count < capacity ? count : capacity;
+        if (n > 0) memcpy(out, t.entries, static_cast<size_t>(n) * 4u);
     }
-    if (actual != nullptr) {
-        for (Redirect& r : g_redirects) {
-            if (r.name != nullptr) continue;
-            r.name = strdup(name);
-            r.actual = strdup(actual);
-            if (r.name != nullptr && r.actual != nullptr) {
-                g_redirectCount.fetch_add(1, std::memory_order_release);
-                res = 0;
-            } else {
-                freeRedirect(&r);
-            }
-            break;
-        }
-    }
-    g_redirectLock.release();
-    return res;
+    g_colours.lock.release();
+    return count;
 }
 
 #if !defined(_WIN32)
 VELKOR_EXPORT void velkorBackslashSeparatesFolders(int32_t on) {
     g_backslashSeparates.store(on != 0, std::memory_order_relaxed);
 }
-
 #endif
 
 } // extern "C"

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "xbmfilter_kernel.h"
+
 #if defined(_WIN32)
 #define KRN_IMPORT __declspec(dllimport)
 #define KRN_CALL __stdcall
@@ -11,17 +13,6 @@
 #define KRN_IMPORT
 #define KRN_CALL
 #endif
-
-// Open flags and permission modes: the low-level runtime open values.
-constexpr int32_t KRN_OPEN_BINARY = 0x8000;
-constexpr int32_t KRN_OPEN_READ_WRITE = 0x0002;
-constexpr int32_t KRN_OPEN_CREATE = 0x0100;
-constexpr int32_t KRN_OPEN_TRUNCATE = 0x0200;
-constexpr int32_t KRN_MODE_READ = 0x100;
-constexpr int32_t KRN_MODE_WRITE = 0x80;
-
-constexpr int32_t KRN_SEEK_START = 0;
-constexpr int32_t KRN_SEEK_CURRENT = 1;
 
 extern "C" {
 KRN_IMPORT int32_t KRN_CALL krnOpen(const char* name, int32_t flags, int32_t mode);

@@ -1,7 +1,7 @@
 // Saves through the module that fail part-way leave the file they were to
-// replace as it was: the module is handed the target's own name, the stand-in
-// kernel opens a temporary beside the target for it, and the temporary
-// becomes the target only when the save succeeds.
+// replace as it was: the module is handed a file of the target's base name in
+// a folder of its own beside the target, which becomes the target only when
+// the save succeeds.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -85,6 +85,13 @@ std::string listing(const std::string& folder) {
     return names;
 }
 
+// Stages target and answers the name to hand the module.
+bool stage(const std::string& target, SafeOutput* staged, std::string* name) {
+    std::string writerPath, message;
+    if (!safeStagingBegin(target, staged, &writerPath, &message)) return false;
+    return moduleFileName(writerPath, name);
+}
+
 class SafeSave : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -111,10 +118,8 @@ class SafeSave : public ::testing::Test {
 TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
     for (int32_t failAt : {0, 1, 150, 199}) {
         SafeOutput staged;
-        ASSERT_TRUE(safeStagingBegin(target, &staged));
         std::string name;
-        ASSERT_TRUE(moduleFileName(target, &name));
-        ASSERT_TRUE(safeStagingRedirect(&staged, name));
+        ASSERT_TRUE(stage(target, &staged, &name));
         EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, failAt)) << "row " << failAt;
         safeStagingAbandon(&staged);
         EXPECT_EQ("the file the user had\n", readWhole(target)) << "row " << failAt;
@@ -125,30 +130,29 @@ TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
 TEST_F(SafeSave, FailingFetchOfANewFileLeavesNothing) {
     const std::string fresh = folder + "/new.xbm";
     SafeOutput staged;
-    ASSERT_TRUE(safeStagingBegin(fresh, &staged));
     std::string name;
-    ASSERT_TRUE(moduleFileName(fresh, &name));
-    ASSERT_TRUE(safeStagingRedirect(&staged, name));
+    ASSERT_TRUE(stage(fresh, &staged, &name));
     EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, 100));
     safeStagingAbandon(&staged);
     EXPECT_EQ("icon.xbm\n", listing(folder));
 }
 
 TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
+    ASSERT_EQ(0, chmod(target.c_str(), 0640));
     SafeOutput staged;
-    ASSERT_TRUE(safeStagingBegin(target, &staged));
-    std::string name;
-    ASSERT_TRUE(moduleFileName(target, &name));
-    ASSERT_TRUE(safeStagingRedirect(&staged, name));
+    std::string name, message;
+    ASSERT_TRUE(stage(target, &staged, &name));
+    EXPECT_NE(std::string::npos, listing(folder).find(".icon.xbm.xbmhost-tmp-"))
+        << "staged beside the target: " << listing(folder);
     ASSERT_EQ(RES_OK, save(&module, name, -1));
-    ASSERT_TRUE(safeStagingCommit(&staged));
+    ASSERT_TRUE(safeStagingCommit(&staged, &message)) << message;
     const std::string saved = readWhole(target);
     EXPECT_EQ(0u, saved.find("#define icon_xbm_width 64 \n#define icon_xbm_height 200 \n"))
         << saved.substr(0, 80);
     EXPECT_EQ("icon.xbm\n", listing(folder));
     struct stat st;
     ASSERT_EQ(0, stat(target.c_str(), &st));
-    EXPECT_EQ(0644u, st.st_mode & 0777u) << "the mode of the file it replaced";
+    EXPECT_EQ(0640u, st.st_mode & 0777u) << "the mode of the file it replaced";
 }
 
 TEST(FileNames, WhatTheModuleIsHandedAndWhatItNames) {

@@ -2,11 +2,14 @@
 // file itself would.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -80,8 +83,8 @@ TEST(Velkor32, BehavesLikeTheFile) {
     remove(path.c_str());
 }
 
-// Files of many buffers are read ahead and written behind on another thread;
-// the answers must stay those of the file, whatever the moves between calls.
+// Files of many buffers: the answers must stay those of the file, whatever
+// the moves between calls.
 std::string patternBytes(size_t size) {
     std::string bytes(size, '\0');
     uint32_t x = 12345;
@@ -204,7 +207,7 @@ TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
     remove(path.c_str());
 }
 
-TEST(Velkor32, WritesBehindAreInTheFileForEveryLaterCall) {
+TEST(Velkor32, BufferedWritesAreInTheFileForEveryLaterCall) {
     const std::string path = tempPath("write-behind");
     const std::string expect = patternBytes(3 * 1000 * 1000);
     const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
@@ -291,13 +294,24 @@ TEST(Velkor32, MixedCallsOnOneHandleAnswerAsTheFile) {
     remove(path.c_str());
 }
 
-TEST(Velkor32, AFullDiskFailsTheWriteThatMeetsIt) {
-    // /dev/full takes no byte; nothing may be answered as written.
-    const int32_t h = krnOpen("/dev/full", OPEN_CREATE_RW, 0x80);
-    if (h < 0) GTEST_SKIP() << "no /dev/full here";
-    EXPECT_EQ(krnWrite(h, "abc", 3), -1);
-    EXPECT_EQ(krnWrite(h, "x", 1), -1);
-    krnClose(h);
+TEST(Velkor32, AFullDiskFailsTheCallThatMeetsItAndEveryWriteAfter) {
+    // /dev/full takes no byte. Small writes wait in the buffer; the call that
+    // sends them to the file fails, and so does every later write, since the
+    // file lacks bytes already answered as written.
+    const std::vector<char> large(70000, 'x');
+    for (int closeFirst = 0; closeFirst < 2; ++closeFirst) {
+        const int32_t h = krnOpen("/dev/full", OPEN_CREATE_RW, 0x80);
+        if (h < 0) GTEST_SKIP() << "no /dev/full here";
+        EXPECT_EQ(krnWrite(h, "abc", 3), 3);
+        if (closeFirst) {
+            EXPECT_EQ(krnClose(h), -1) << "the held bytes could not be written";
+            continue;
+        }
+        EXPECT_EQ(krnWrite(h, large.data(), 70000), -1);
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(krnWrite(h, "x", 1), -1);
+        EXPECT_EQ(krnClose(h), 0) << "nothing more was held";
+    }
 }
 
 TEST(Velkor32, Refusals) {
@@ -315,25 +329,69 @@ TEST(Velkor32, Refusals) {
     EXPECT_EQ(memcmp(out, entries, 8), 0);
 }
 
-TEST(Velkor32, RedirectedNamesReachTheirFileUntilReleased) {
-    const std::string asked = tempPath("asked");
-    const std::string actual = tempPath("actual");
-    ASSERT_EQ(velkorRedirectOpen(asked.c_str(), actual.c_str()), 0);
-    int32_t h = krnOpen(asked.c_str(), OPEN_CREATE_RW, 0x80);
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(krnWrite(h, "to the temporary", 16), 16);
-    krnClose(h);
-    EXPECT_EQ(fileBytes(actual), "to the temporary");
-    EXPECT_EQ(access(asked.c_str(), F_OK), -1) << "the asked name was never created";
+// Colour tables from many threads at once: equal tables share a handle,
+// tables that differ never do, and there is no limit to how many are kept.
+TEST(Velkor32, ColourTablesFromManyThreadsNeverAlias) {
+    constexpr int THREADS = 8;
+    constexpr uint32_t TABLES = 3000; // per thread, each of its own entries
+    std::vector<std::vector<uint32_t>> handles(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t, &handles] {
+            const uint8_t blackAndWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+            for (uint32_t i = 0; i < TABLES; ++i) {
+                const uint32_t tag = static_cast<uint32_t>(t) * TABLES + i;
+                uint8_t entries[8] = {1, 2, 3, 0};
+                memcpy(entries + 4, &tag, 4);
+                handles[static_cast<size_t>(t)].push_back(krnMakeColourTable(entries, 2));
+                handles[static_cast<size_t>(t)].push_back(krnMakeColourTable(blackAndWhite, 2));
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    std::set<uint32_t> distinct;
+    const uint32_t shared = handles[0][1];
+    for (int t = 0; t < THREADS; ++t) {
+        for (uint32_t i = 0; i < TABLES; ++i) {
+            const uint32_t own = handles[static_cast<size_t>(t)][2 * i];
+            ASSERT_NE(own, 0u);
+            EXPECT_TRUE(distinct.insert(own).second) << "handle " << own << " given twice";
+            EXPECT_EQ(handles[static_cast<size_t>(t)][2 * i + 1], shared);
+            uint8_t out[8] = {};
+            ASSERT_EQ(velkorColourTableEntries(own, out, 2), 2);
+            uint32_t tag = 0;
+            memcpy(&tag, out + 4, 4);
+            EXPECT_EQ(tag, static_cast<uint32_t>(t) * TABLES + i);
+        }
+    }
+    EXPECT_EQ(velkorColourTableEntries(0, nullptr, 0), -1);
+}
 
-    ASSERT_EQ(velkorRedirectOpen(asked.c_str(), nullptr), 0);
-    h = krnOpen(asked.c_str(), OPEN_CREATE_RW, 0x80);
-    ASSERT_GE(h, 0);
-    krnClose(h);
-    EXPECT_EQ(access(asked.c_str(), F_OK), 0) << "released, the name is itself again";
-    EXPECT_EQ(fileBytes(actual), "to the temporary");
-    remove(asked.c_str());
-    remove(actual.c_str());
+// Handles are not a fixed table: many files open at once, and slots reused
+// after any number of opens.
+TEST(Velkor32, HandlesGrowWithTheFilesOpenAndAreReused) {
+    const std::string path = tempPath("handles");
+    ASSERT_TRUE(writeFileBytes(path, "abc"));
+    std::vector<int32_t> open;
+    for (int i = 0; i < 300; ++i) {
+        const int32_t h = krnOpen(path.c_str(), OPEN_READ, 0x100);
+        ASSERT_GE(h, 0) << "open number " << i;
+        open.push_back(h);
+    }
+    char byte = 0;
+    ASSERT_EQ(krnSeek(open[299], 2, 0), 2);
+    EXPECT_EQ(krnRead(open[299], &byte, 1), 1);
+    EXPECT_EQ(byte, 'c');
+    for (int32_t h : open)
+        EXPECT_EQ(krnClose(h), 0);
+    for (int i = 0; i < 20000; ++i) {
+        const int32_t h = krnOpen(path.c_str(), OPEN_READ, 0x100);
+        ASSERT_GE(h, 0);
+        ASSERT_LT(h, 300) << "closed handles are used again";
+        ASSERT_EQ(krnClose(h), 0);
+    }
+    remove(path.c_str());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "image_limits.h"
 #include "png_io.h"
 
 namespace {
@@ -118,15 +119,12 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
     UINT width = 0, height = 0;
     hr = converted->GetSize(&width, &height);
     if (FAILED(hr)) return *error = reason("size", hr), false;
-    if (width == 0 || height == 0 || width > 1u << 24 || height > 1u << 24) {
-        *error = "the PNG image size is out of range";
+    std::string why;
+    if (!imageSizeAllowed(width, height, &why)) {
+        *error = "the PNG image " + why;
         return false;
     }
     const size_t rowLength = static_cast<size_t>(hostRowLength(static_cast<int32_t>(width)));
-    if (rowLength * height > size_t(1) << 30) {
-        *error = "the PNG image is too large";
-        return false;
-    }
     image->width = static_cast<int32_t>(width);
     image->height = static_cast<int32_t>(height);
     image->bits.assign(rowLength * height, 0);

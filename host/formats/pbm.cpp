@@ -3,12 +3,9 @@
 #include <ctype.h>
 #include <string.h>
 
-#include "mapped_input.h"
+#include "image_limits.h"
 
 namespace {
-
-// Whole images are held for saving; this bounds what a header can ask for.
-constexpr int64_t PBM_MAX_BYTES = int64_t(1) << 30;
 
 // Skips white space and comments, which run from '#' to the end of the line.
 int skipSpace(FILE* f) {
@@ -39,27 +36,9 @@ bool readNumber(FILE* f, int32_t* value) {
     return true;
 }
 
-enum class RowMapping { Unmapped, Mapped, Short };
-
-// Raw rows whose width fills their last byte need no change: they are used
-// where the file lies, when it can be mapped and holds them all.
-RowMapping mapRows(FILE* f, int32_t rowLength, int32_t height, HostBitmap* image,
-                   MappedInput* map) {
-    const long start = ftell(f);
-    if (start < 0 || !mappedInputOpen(f, map)) return RowMapping::Unmapped;
-    const uint64_t bytes = static_cast<uint64_t>(rowLength) * static_cast<uint64_t>(height);
-    if (static_cast<uint64_t>(start) > map->length ||
-        bytes > map->length - static_cast<uint64_t>(start)) {
-        mappedInputClose(map);
-        return RowMapping::Short;
-    }
-    image->rows = map->data + start;
-    return RowMapping::Mapped;
-}
-
 } // namespace
 
-bool pbmRead(FILE* f, HostBitmap* image, std::string* error, MappedInput* map) {
+bool pbmRead(FILE* f, HostBitmap* image, std::string* error) {
     const int p = fgetc(f);
     const int kind = fgetc(f);
     if (p != 'P' || (kind != '1' && kind != '4')) {
@@ -71,32 +50,20 @@ bool pbmRead(FILE* f, HostBitmap* image, std::string* error, MappedInput* map) {
         *error = "the PBM header has no valid width and height";
         return false;
     }
-    if (width < 1 || height < 1) {
-        *error = "the PBM image has no pixels";
+    std::string why;
+    if (!imageSizeAllowed(width, height, &why)) {
+        *error = "the PBM image " + why;
         return false;
     }
     const int32_t rowLength = hostRowLength(width);
-    if (static_cast<int64_t>(rowLength) * height > PBM_MAX_BYTES) {
-        *error = "the PBM image is too large";
-        return false;
-    }
     image->width = width;
     image->height = height;
-    image->rows = nullptr;
     image->bits.clear();
     if (kind == '4') {
         // One white space byte ends the header.
         const int c = fgetc(f);
         if (c == EOF || !isspace(c)) {
             *error = "the PBM header does not end in white space";
-            return false;
-        }
-        const RowMapping mapped = map != nullptr && width % 8 == 0
-                                      ? mapRows(f, rowLength, height, image, map)
-                                      : RowMapping::Unmapped;
-        if (mapped == RowMapping::Mapped) return true;
-        if (mapped == RowMapping::Short) {
-            *error = "the PBM file ends before its last row";
             return false;
         }
         image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);

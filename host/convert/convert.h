@@ -1,7 +1,7 @@
 // One conversion through the module, XBM to PBM or PNG (load) or back (save).
 // Each answers true on success; on failure *message holds the line for the
-// user, naming the file and the reason. Existing outputs are replaced only by
-// complete files.
+// user, naming the file and the reason. Outputs appear under their names
+// only when complete (see safe_output.h).
 #pragma once
 
 #include <string>
@@ -14,9 +14,6 @@ struct ConvertOptions {
     ImageFormat format = ImageFormat::Unknown; // --format: the side that is not XBM
     int threshold = PNG_DEFAULT_THRESHOLD;
     HostSaveOptions save;
-    // Conversions run side by side (a batch): each output that replaces a
-    // file is sent towards the disk before its rename (see safe_output.h).
-    bool sideBySide = false;
 };
 
 // out "-" is standard output.
@@ -32,3 +29,7 @@ ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& optio
 
 // "FILE: RES_NAME (meaning)"
 std::string refusal(const std::string& file, int32_t code);
+
+// The name to hand the module for path; false with *message (the same for
+// every command) when the module cannot be handed it.
+bool moduleName(const std::string& path, std::string* name, std::string* message);

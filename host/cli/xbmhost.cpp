@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <exception>
 #include <string>
 
 #if defined(_WIN32)
@@ -13,7 +14,7 @@
 #endif
 
 #include "commands.h"
-#include "safe_output.h"
+#include "interrupts.h"
 #include "velkor32.h"
 #include "xbmfilter_version.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     // backslash; the host hands it names with backslashes between folders.
     velkorBackslashSeparatesFolders(1);
 #endif
+    interruptsCatch();
     int i = 1;
     std::string modulePath;
     if (const char* setting = getenv("XBMFILTER_MODULE")) modulePath = setting;
@@ -93,10 +95,21 @@ int main(int argc, char** argv) {
         printf("module: %s\n",
                xbmModuleFileName(&module, loaded, sizeof loaded) ? loaded : modulePath.c_str());
     } else {
-        status = run(&module, argc - i, argv + i);
+        // The last net under the commands, which catch their own: nothing a
+        // file holds ends the program with an uncaught exception.
+        try {
+            status = run(&module, argc - i, argv + i);
+        } catch (const std::exception& e) {
+            fprintf(stderr, "xbmhost: %s\n", e.what());
+            status = EXIT_REFUSED;
+        }
     }
-    // The module stays loaded: the process ends here, and the system unloads
-    // it on the way out without the unmapping a close does first.
-    fflush(stdout);
+    if (interrupted()) interruptsFinish();
+    // An answer that cannot be written is a failure too (a full disk, a closed pipe).
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "xbmhost: cannot write to standard output\n");
+        if (status == 0) status = EXIT_REFUSED;
+    }
+    // The module stays loaded: the system unloads it as the process ends.
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "image_limits.h"
 #include "png_io.h"
 
 namespace {
@@ -71,7 +72,7 @@ bool unavailable(std::string* error) {
 }
 
 // Interlaced images are decoded whole; this bounds what they may ask for.
-constexpr size_t MAX_WHOLE_DECODE = size_t(1) << 30;
+constexpr size_t MAX_WHOLE_DECODE = size_t(1) << 28;
 
 void thresholdRow(const uint8_t* rgba, int32_t width, int threshold, uint8_t* row) {
     for (int32_t x = 0; x < width; ++x) {
@@ -105,17 +106,14 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
     spng_ihdr ihdr;
     res = lib.get_ihdr(ctx, &ihdr);
     if (res != 0) return failed(res, error);
-    if (ihdr.width > INT32_MAX || ihdr.height > INT32_MAX) {
-        *error = "the PNG image is too large";
+    std::string why;
+    if (!imageSizeAllowed(ihdr.width, ihdr.height, &why)) {
+        *error = "the PNG image " + why;
         return false;
     }
     const int32_t width = static_cast<int32_t>(ihdr.width);
     const int32_t height = static_cast<int32_t>(ihdr.height);
     const size_t rowLength = static_cast<size_t>(hostRowLength(width));
-    if (rowLength * static_cast<size_t>(height) > MAX_WHOLE_DECODE) {
-        *error = "the PNG image is too large";
-        return false;
-    }
     image->width = width;
     image->height = height;
     image->bits.assign(rowLength * static_cast<size_t>(height), 0);

@@ -31,8 +31,10 @@ void previewStart(Preview* p, FILE* out, int32_t width, int32_t maxColumns, bool
     p->ascii = ascii;
     p->width = width > 0 ? width : 0;
     if (maxColumns < 1) maxColumns = 1;
-    p->scale = std::max<int32_t>(1, (p->width + maxColumns - 1) / maxColumns);
-    p->columns = (p->width + p->scale - 1) / p->scale;
+    // In 64 bits: a width and a column count near their limits overflow a sum.
+    const int64_t wide = p->width;
+    p->scale = static_cast<int32_t>(std::max<int64_t>(1, (wide + maxColumns - 1) / maxColumns));
+    p->columns = static_cast<int32_t>((wide + p->scale - 1) / p->scale);
     p->bandRow = 0;
     p->upper.assign(static_cast<size_t>(p->columns), 0u);
     p->lower.assign(static_cast<size_t>(p->columns), 0u);

@@ -19,8 +19,8 @@ namespace {
 
 int32_t terminalColumns() {
     if (const char* columns = getenv("COLUMNS")) {
-        const int32_t n = atoi(columns);
-        if (n > 0) return n;
+        const long n = strtol(columns, nullptr, 10);
+        if (n > 0 && n <= INT32_MAX) return static_cast<int32_t>(n);
     }
 #if !defined(_WIN32)
     struct winsize size;
@@ -45,8 +45,11 @@ int commandShow(const XbmModule* module, int argc, char** argv) {
         if (strcmp(argv[i], "--ascii") == 0) {
             ascii = true;
         } else if (strcmp(argv[i], "--columns") == 0 && i + 1 < argc) {
-            columns = atoi(argv[++i]);
-            if (columns < 1) return usageError("show", "show: --columns needs a positive number");
+            char* end = nullptr;
+            const long n = strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || n < 1 || n > INT32_MAX)
+                return usageError("show", "show: --columns needs a positive number");
+            columns = static_cast<int32_t>(n);
         } else if (file == nullptr && argv[i][0] != '-') {
             file = argv[i];
         } else {
@@ -54,8 +57,11 @@ int commandShow(const XbmModule* module, int argc, char** argv) {
         }
     }
     if (file == nullptr) return usageError("show", "show needs one XBM file");
-    std::string name;
-    if (!moduleFileName(file, &name)) name = file;
+    std::string name, message;
+    if (!moduleName(file, &name, &message)) {
+        fprintf(stderr, "%s\n", message.c_str());
+        return EXIT_REFUSED;
+    }
     FltFileInfo info;
     memset(&info, 0, sizeof info);
     int32_t position = 0;

@@ -10,12 +10,8 @@
 
 #include "host_session.h"
 
-struct MappedInput;
-
 // Reads a PBM from f. On failure returns false with a plain-words reason.
-// With map, raw rows without padding bits may be mapped instead of copied:
-// image->rows then points into map, which the caller closes after the save.
-bool pbmRead(FILE* f, HostBitmap* image, std::string* error, MappedInput* map = nullptr);
+bool pbmRead(FILE* f, HostBitmap* image, std::string* error);
 
 // Writes the P4 header; rows follow with pbmWriteRow.
 bool pbmWriteHeader(FILE* f, int32_t width, int32_t height);

@@ -12,12 +12,15 @@
 #endif
 
 #include <chrono>
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "convert.h"
+#include "interrupts.h"
 #include "threads.h"
 
 namespace {
@@ -84,8 +87,18 @@ int parse(Direction direction, int argc, char** argv, Arguments* a) {
 bool convert(Direction direction, const XbmModule* module, const std::string& in,
              const std::string& out, const ConvertOptions& options, std::string* message,
              std::string* warnings) {
-    return direction == Direction::Load ? convertFromXbm(module, in, out, options, message)
-                                        : convertToXbm(module, in, out, options, message, warnings);
+    // No picture, however large it claims to be, ends the program: a failed
+    // allocation refuses that file alone, and its output is given up.
+    try {
+        return direction == Direction::Load
+                   ? convertFromXbm(module, in, out, options, message)
+                   : convertToXbm(module, in, out, options, message, warnings);
+    } catch (const std::bad_alloc&) {
+        *message = in + ": not enough memory to convert the file";
+    } catch (const std::exception& e) {
+        *message = in + ": cannot be converted (" + e.what() + ")";
+    }
+    return false;
 }
 
 double seconds() {
@@ -109,6 +122,7 @@ struct Batch {
     std::vector<std::string> outputs;
     std::vector<std::string> messages; // empty: converted
     std::vector<std::string> warnings;
+    std::vector<char> begun; // the conversion was begun (not skipped by a stop)
     HostLock lock;
     int32_t finished = 0;
     bool progress = false;
@@ -120,13 +134,17 @@ void convertOne(void* context, int32_t index) {
     Batch* b = static_cast<Batch*>(context);
     const size_t i = static_cast<size_t>(index);
     std::string message, warnings;
-    if (b->messages[i].empty() && !convert(b->direction, b->module, b->inputs[i], b->outputs[i],
-                                           *b->options, &message, &warnings)) {
+    // Once a stop is asked for, no conversion starts.
+    const bool skipped = interrupted();
+    if (!skipped && b->messages[i].empty() &&
+        !convert(b->direction, b->module, b->inputs[i], b->outputs[i], *b->options, &message,
+                 &warnings)) {
         if (message.empty()) message = b->inputs[i] + ": refused";
     }
     b->lock.lock();
     if (!message.empty()) b->messages[i] = message;
     b->warnings[i] = warnings;
+    b->begun[i] = !skipped;
     ++b->finished;
     if (b->progress) {
         const double now = seconds();
@@ -159,8 +177,7 @@ int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
         extension = formatExtension(a.options.format == ImageFormat::Png ? ImageFormat::Png
                                                                          : ImageFormat::Pbm);
     }
-    ConvertOptions options = a.options;
-    options.sideBySide = true;
+    const ConvertOptions options = a.options;
     Batch b;
     b.direction = direction;
     b.module = module;
@@ -170,6 +187,7 @@ int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
     b.outputs.resize(n);
     b.messages.resize(n);
     b.warnings.resize(n);
+    b.begun.assign(n, 0);
     std::set<std::string> taken;
     for (size_t i = 0; i < n; ++i) {
         b.outputs[i] = outputNameIn(a.outDir, b.inputs[i], extension);
@@ -185,12 +203,22 @@ int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
     runOnThreads(threads, static_cast<int32_t>(n), convertOne, &b);
     if (b.progress && b.lastShown > 0) fputs("\r\033[K", stderr);
 
-    size_t refused = 0;
+    size_t refused = 0, notStarted = 0;
     for (size_t i = 0; i < n; ++i) {
         fputs(b.warnings[i].c_str(), stderr);
-        if (!b.messages[i].empty()) ++refused;
+        if (!b.begun[i]) {
+            ++notStarted;
+        } else if (!b.messages[i].empty()) {
+            ++refused;
+        }
     }
-    fprintf(stderr, "xbmhost: %zu converted, %zu refused%s\n", n - refused, refused,
+    const size_t converted = n - refused - notStarted;
+    if (interrupted()) {
+        fprintf(stderr, "xbmhost: interrupted: %zu converted, %zu not converted\n", converted,
+                n - converted);
+        interruptsFinish();
+    }
+    fprintf(stderr, "xbmhost: %zu converted, %zu refused%s\n", converted, refused,
             refused > 0 ? ":" : "");
     for (size_t i = 0; i < n; ++i) {
         if (!b.messages[i].empty()) fprintf(stderr, "  %s\n", b.messages[i].c_str());
@@ -217,6 +245,7 @@ int run(Direction direction, const XbmModule* module, int argc, char** argv) {
     fputs(warnings.c_str(), stderr);
     if (ok) return 0;
     fprintf(stderr, "%s\n", message.c_str());
+    if (interrupted()) interruptsFinish();
     return EXIT_REFUSED;
 }
 

@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -8,18 +9,12 @@
 #include <io.h>
 #endif
 
-#include "mapped_input.h"
+#include "interrupts.h"
 #include "pbm.h"
 #include "result_text.h"
 #include "safe_output.h"
 
 namespace {
-
-// A mapped input outlives every return of the conversion that holds it.
-struct InputMapping {
-    MappedInput* map;
-    ~InputMapping() { mappedInputClose(map); }
-};
 
 // Rows go straight from the module to the output: the host keeps none.
 struct RowSink {
@@ -27,29 +22,30 @@ struct RowSink {
     PngWriter* png; // null: PBM
     int32_t width;
     bool failed;
-    std::string error;
+    int error; // errno of a failed write
+    std::string why;
 };
 
 int32_t XBM_CALL writeRow(uint32_t userData, ImageDescription*, uint8_t* row, uint32_t, int32_t,
                           int32_t, uint32_t) {
     RowSink* sink = reinterpret_cast<RowSink*>(static_cast<uintptr_t>(userData));
-    const bool ok = sink->png != nullptr ? pngWriterRow(sink->png, row, &sink->error)
+    if (interrupted()) return HOST_INTERRUPTED;
+    errno = 0;
+    const bool ok = sink->png != nullptr ? pngWriterRow(sink->png, row, &sink->why)
                                          : pbmWriteRow(sink->out, row, sink->width);
     if (!ok) {
         sink->failed = true;
+        sink->error = errno;
         return RES_SHORT_WRITE;
     }
     return RES_OK;
 }
 
-std::string writingFailed(const std::string& out, ImageFormat format, const std::string& why) {
-    std::string line =
-        out + ": writing the " + (format == ImageFormat::Png ? "PNG" : "PBM") + " file failed";
-    if (!why.empty()) line += " (" + why + ")";
-    return line;
+std::string writingFailed(const std::string& out, const RowSink& sink) {
+    if (!sink.why.empty()) return out + ": cannot write the file (" + sink.why + ")";
+    return out + ": cannot write the file (" + systemReason(sink.error != 0 ? sink.error : EIO) +
+           ")";
 }
-
-const char BACKSLASH_NAME[] = ": a name holding a backslash cannot be handed to the module here";
 
 bool looksLikePng(FILE* in) {
     const int c = fgetc(in);
@@ -57,10 +53,45 @@ bool looksLikePng(FILE* in) {
     return c == 0x89;
 }
 
+std::string interruptedMessage(const std::string& out) {
+    return out + ": interrupted; the output was not written";
+}
+
+// The module's reasons, with the system's words where a file call failed.
+std::string saveRefusal(const std::string& out, int32_t res, int error) {
+    if (res == HOST_INTERRUPTED) return interruptedMessage(out);
+    if (res == RES_OPEN_FAILED && error != 0)
+        return out + ": cannot create the file (" + systemReason(error) + ")";
+    if (res == RES_SHORT_WRITE && error != 0)
+        return out + ": cannot write the file (" + systemReason(error) + ")";
+    return refusal(out, res);
+}
+
+// The module's text ends with the array's closing "}; \n" once it has a row.
+// A kernel that holds the last bytes for the file until the module closes it
+// can only report their failure to krnClose, whose answer the module does not
+// use; a file that lacks its ending was not written whole.
+bool endsWhole(const std::string& path) {
+    static const char CLOSING[] = "}; \n";
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    char tail[4] = {};
+    const bool whole = fseek(f, -4, SEEK_END) == 0 && fread(tail, 1, 4, f) == 4 &&
+                       memcmp(tail, CLOSING, 4) == 0;
+    fclose(f);
+    return whole;
+}
+
 } // namespace
 
 std::string refusal(const std::string& file, int32_t code) {
     return file + ": " + xbmResultName(code) + " (" + xbmResultMeaning(code) + ")";
+}
+
+bool moduleName(const std::string& path, std::string* name, std::string* message) {
+    if (moduleFileName(path, name)) return true;
+    *message = path + ": a name holding a backslash cannot be handed to the module here";
+    return false;
 }
 
 ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& options) {
@@ -77,8 +108,9 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
         return false;
     }
     std::string name;
-    if (!moduleFileName(in, &name)) {
-        *message = in + BACKSLASH_NAME;
+    if (!moduleName(in, &name, message)) return false;
+    if (sameFile(in, out)) {
+        *message = out + ": is the input file; name another output";
         return false;
     }
     FltFileInfo info;
@@ -89,40 +121,41 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
         *message = refusal(in, res);
         return false;
     }
-    SafeOutput output;
-    if (!safeOutputOpen(out, &output)) {
-        *message = out + ": cannot create the file";
+    if (interrupted()) {
+        *message = interruptedMessage(out);
         return false;
     }
+    SafeOutput output;
+    if (!safeOutputOpen(out, &output, message)) return false;
 #if defined(_WIN32)
     if (output.file == stdout) _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    safeOutputExpect(&output, static_cast<int64_t>(hostRowLength(info.width)) * info.height);
-    RowSink sink = {output.file, nullptr, info.width, false, std::string()};
+    RowSink sink = {output.file, nullptr, info.width, false, 0, std::string()};
     if (format == ImageFormat::Png) {
-        sink.png = pngWriterStart(output.file, info.width, info.height, &sink.error);
+        sink.png = pngWriterStart(output.file, info.width, info.height, &sink.why);
         sink.failed = sink.png == nullptr;
     } else {
+        errno = 0;
         sink.failed = !pbmWriteHeader(output.file, info.width, info.height);
+        sink.error = errno;
     }
     res = sink.failed
               ? RES_SHORT_WRITE
               : hostLoadRows(module, name.c_str(), info.width, info.height, writeRow, &sink);
     if (sink.png != nullptr) {
         if (res == RES_OK) {
-            sink.failed = !pngWriterFinish(sink.png, &sink.error);
+            sink.failed = !pngWriterFinish(sink.png, &sink.why);
         } else {
             pngWriterAbandon(sink.png);
         }
     }
-    if (res == RES_OK && !sink.failed) {
-        output.earlyWriteback = options.sideBySide;
-        if (safeOutputCommit(&output)) return true;
-        *message = writingFailed(out, format, "");
-        return false;
-    }
+    if (res == RES_OK && !sink.failed) return safeOutputCommit(&output, message);
     safeOutputAbandon(&output);
-    *message = sink.failed ? writingFailed(out, format, sink.error) : refusal(in, res);
+    if (res == HOST_INTERRUPTED) {
+        *message = interruptedMessage(out);
+    } else {
+        *message = sink.failed ? writingFailed(out, sink) : refusal(in, res);
+    }
     return false;
 }
 
@@ -132,9 +165,17 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         *message = "xbmhost: the module writes XBM to a named file; '-' is not one";
         return false;
     }
+    // The module is handed a file of the output's base name: checked before
+    // anything is read or made.
+    std::string unused;
+    if (!moduleName(out, &unused, message)) return false;
+    if (sameFile(in, out)) {
+        *message = out + ": is the input file; name another output";
+        return false;
+    }
     FILE* f = in == "-" ? stdin : fopen(in.c_str(), "rb");
     if (f == nullptr) {
-        *message = in + ": cannot open the file";
+        *message = in + ": cannot open the file (" + systemReason(errno) + ")";
         return false;
     }
 #if defined(_WIN32)
@@ -146,10 +187,8 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         format = looksLikePng(f) ? ImageFormat::Png : ImageFormat::Pbm;
     HostBitmap image;
     std::string error;
-    MappedInput map;
-    const InputMapping unmapAtEnd = {&map};
     const bool read = format == ImageFormat::Png ? pngRead(f, options.threshold, &image, &error)
-                                                 : pbmRead(f, &image, &error, &map);
+                                                 : pbmRead(f, &image, &error);
     if (f != stdin) fclose(f);
     if (!read) {
         *message =
@@ -168,38 +207,33 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         *warnings += "xbmhost: warning: " + out + ": the names written (" + identifier +
                      "_width, ...) are not C names; other XBM readers may refuse them\n";
     }
+    if (interrupted()) {
+        *message = interruptedMessage(out);
+        return false;
+    }
 
     SafeOutput output;
-    if (!safeStagingBegin(out, &output)) {
-        *message = out + ": cannot create the file";
-        return false;
-    }
-    std::string name;
-    if (!moduleFileName(out, &name)) {
+    std::string writerPath, name;
+    if (!safeStagingBegin(out, &output, &writerPath, message)) return false;
+    if (!moduleName(writerPath, &name, message)) {
         safeStagingAbandon(&output);
-        *message = out + BACKSLASH_NAME;
         return false;
     }
-    if (!safeStagingRedirect(&output, name)) {
-        safeStagingAbandon(&output);
-        *message = out + ": cannot create the file";
-        return false;
-    }
-    const int32_t res = hostSaveImage(module, name.c_str(), image, options.save);
+    HostSaveOptions save = options.save;
+    save.stop = interrupted;
+    errno = 0;
+    const int32_t res = hostSaveImage(module, name.c_str(), image, save);
+    // The kernel's file calls leave errno as the system set it when they failed.
+    const int fileError = errno;
     if (res != RES_OK) {
         safeStagingAbandon(&output);
-        *message = refusal(out, res);
+        *message = saveRefusal(out, res, fileError);
         return false;
     }
-    if (!mappedInputIntact(&map)) {
+    if (output.kind == OutputKind::Staged && !endsWhole(output.temporary)) {
         safeStagingAbandon(&output);
-        *message = in + ": the file shrank while it was read; " + out + " is left as it was";
+        *message = out + ": cannot write the file (" + systemReason(fileError != 0 ? fileError : EIO) + ")";
         return false;
     }
-    output.earlyWriteback = options.sideBySide;
-    if (!safeStagingCommit(&output)) {
-        *message = out + ": cannot replace the file";
-        return false;
-    }
-    return true;
+    return safeStagingCommit(&output, message);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands.h"
-#include "file_names.h"
+#include "convert.h"
 #include "host_session.h"
 #include "result_text.h"
 
@@ -29,10 +29,8 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
-int32_t query(const XbmModule* module, const char* file, FltFileInfo* info) {
+int32_t query(const XbmModule* module, const std::string& name, FltFileInfo* info) {
     memset(info, 0, sizeof *info);
-    std::string name;
-    if (!moduleFileName(file, &name)) return RES_OPEN_FAILED;
     int32_t position = 0;
     return hostQueryInfo(module, name.c_str(), info, &position);
 }
@@ -51,10 +49,19 @@ int commandInfo(const XbmModule* module, int argc, char** argv) {
     if (json) printf("[\n");
     for (int i = first; i < argc; ++i) {
         FltFileInfo info;
-        const int32_t res = query(module, argv[i], &info);
+        std::string name, message;
+        const bool named = moduleName(argv[i], &name, &message);
+        const int32_t res = named ? query(module, name, &info) : RES_OPEN_FAILED;
         if (res != RES_OK) status = EXIT_REFUSED;
-        if (json) {
-            const char* separator = i + 1 < argc ? "," : "";
+        const char* separator = i + 1 < argc ? "," : "";
+        if (!named) {
+            if (json) {
+                printf("  {\"name\": %s, \"error\": %s}%s\n", jsonString(argv[i]).c_str(),
+                       jsonString(message).c_str(), separator);
+            } else {
+                printf("%s\n", message.c_str());
+            }
+        } else if (json) {
             if (res == RES_OK) {
                 printf("  {\"name\": %s, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %u, "
                        "\"imageSize\": %u}%s\n",

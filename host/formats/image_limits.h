@@ -1,0 +1,31 @@
+// The largest picture the converter takes in. A save holds the whole 1-bit
+// picture in memory, and a PNG row is decoded as 4 bytes a pixel: in a 32-bit
+// process, 256 MiB of rows (2^31 pixels) and a side of 2^24 pixels keep both
+// well inside the address space. Every size read from a file is checked here
+// before anything is allocated for it.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+constexpr int64_t IMAGE_MAX_SIDE = int64_t(1) << 24;
+constexpr int64_t IMAGE_MAX_ROW_BYTES_TOTAL = int64_t(1) << 28;
+
+// True when width x height is within the limits; otherwise false with *why
+// ("has no pixels", "is too large (...)"), to follow the image's name.
+inline bool imageSizeAllowed(int64_t width, int64_t height, std::string* why) {
+    if (width < 1 || height < 1) {
+        *why = "has no pixels";
+        return false;
+    }
+    const int64_t rowBytes = (width + 7) / 8;
+    if (width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE ||
+        height > IMAGE_MAX_ROW_BYTES_TOTAL / rowBytes) {
+        *why = "is too large (" + std::to_string(width) + " x " +
+               std::to_string(height) +
+               "; at most 16777216 pixels a side and 2^31 pixels in all are taken)";
+        return false;
+    }
+    return true;
+}

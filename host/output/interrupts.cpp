@@ -1,0 +1,72 @@
+#include "interrupts.h"
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+// Written by the handler, read by every thread: the signal's number, 0 until one comes.
+volatile sig_atomic_t g_signal = 0;
+
+#if defined(_WIN32)
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    g_signal = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    // On a close, log-off or shut-down the system ends the process when this
+    // returns: waiting here gives the conversions time to remove their files.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(INFINITE);
+    return TRUE;
+}
+#else
+void onSignal(int number) {
+    g_signal = number;
+}
+
+void catchSignal(int number, bool once) {
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call waiting on a pipe or a terminal returns, and its
+    // conversion sees the flag.
+    action.sa_flags = once ? SA_RESETHAND : 0;
+    sigaction(number, &action, nullptr);
+}
+#endif
+
+} // namespace
+
+void interruptsCatch() {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
+    catchSignal(SIGINT, true);
+    catchSignal(SIGTERM, true);
+    catchSignal(SIGHUP, true);
+    // Every write to a closed pipe raises it again: each only fails its write.
+    catchSignal(SIGPIPE, false);
+#endif
+}
+
+bool interrupted() {
+    return g_signal != 0;
+}
+
+void interruptsFinish() {
+    const int number = g_signal;
+    fflush(stdout);
+    fflush(stderr);
+#if !defined(_WIN32)
+    // Ended by the signal itself, so that a shell or a parent sees how.
+    signal(number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(number);
+#endif
+    _Exit(128 + number);
+}

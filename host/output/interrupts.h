@@ -1,0 +1,17 @@
+// Stopping on request: SIGINT, SIGTERM, SIGHUP and a broken pipe (on Windows,
+// the console's Ctrl-C, Ctrl-Break and close). The handler only sets a flag;
+// conversions in flight see it at their next row, give their output up
+// through their usual failure path, which removes its temporary, and no new
+// conversion starts. The process then ends as the signal would have ended it.
+// A second SIGINT, SIGTERM or SIGHUP ends the process at once.
+#pragma once
+
+// Starts catching the signals; once, before any conversion.
+void interruptsCatch();
+
+// True once a stop was asked for.
+bool interrupted();
+
+// Ends the process for the stop that was asked for: the exit status is 128 +
+// the signal's number (130 for Ctrl-C).
+[[noreturn]] void interruptsFinish();

@@ -1,0 +1,343 @@
+#include "safe_output.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "file_names.h"
+
+namespace {
+
+// Rows of a large picture arrive by the thousand: they are written 64 KiB at a
+// time rather than in the C library's few KiB.
+constexpr size_t OUTPUT_BUFFER = 64 * 1024;
+
+// Names beside one target tried before giving up: others may be left by
+// processes that were killed, or be in use by another run.
+constexpr int NAME_ATTEMPTS = 100;
+
+unsigned processId() {
+#if defined(_WIN32)
+    return static_cast<unsigned>(_getpid());
+#else
+    return static_cast<unsigned>(getpid());
+#endif
+}
+
+// FOLDER/.BASE.xbmhost-tmp-PID, then -1, -2, ... for later attempts.
+std::string temporaryBeside(const std::string& final, int attempt) {
+    char suffix[48];
+    if (attempt == 0) {
+        snprintf(suffix, sizeof suffix, ".xbmhost-tmp-%u", processId());
+    } else {
+        snprintf(suffix, sizeof suffix, ".xbmhost-tmp-%u-%d", processId(), attempt);
+    }
+    return folderOf(final) + "." + baseName(final) + suffix;
+}
+
+std::string cannot(const std::string& target, const char* what, int error) {
+    return target + ": cannot " + what + " (" + systemReason(error) + ")";
+}
+
+// Decides how target is written: staged and renamed to *final, or directly.
+bool classify(const std::string& target, OutputKind* kind, std::string* final,
+              std::string* message) {
+    *kind = OutputKind::Staged;
+    *final = target;
+#if defined(_WIN32)
+    struct _stat64 st;
+    if (_stat64(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        *message = cannot(target, "create the file", errno);
+        return false;
+    }
+    if ((st.st_mode & _S_IFMT) == _S_IFDIR) {
+        *message = target + ": cannot create the file (it is a folder)";
+        return false;
+    }
+    if ((st.st_mode & _S_IFMT) != _S_IFREG) *kind = OutputKind::Direct;
+    return true;
+#else
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        *message = cannot(target, "create the file", errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // A link to a regular file stays a link: the file it leads to is replaced.
+        struct stat to;
+        char* real = stat(target.c_str(), &to) == 0 && S_ISREG(to.st_mode)
+                         ? realpath(target.c_str(), nullptr)
+                         : nullptr;
+        if (real == nullptr) {
+            *kind = OutputKind::Direct;
+            return true;
+        }
+        *final = real;
+        free(real);
+        return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *message = target + ": cannot create the file (it is a folder)";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) *kind = OutputKind::Direct;
+    return true;
+#endif
+}
+
+int createExclusive(const std::string& name) {
+#if defined(_WIN32)
+    return _open(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    return open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+}
+
+int makeFolder(const std::string& name) {
+#if defined(_WIN32)
+    return _mkdir(name.c_str());
+#else
+    return mkdir(name.c_str(), 0700);
+#endif
+}
+
+void removeFolder(const std::string& name) {
+#if defined(_WIN32)
+    _rmdir(name.c_str());
+#else
+    rmdir(name.c_str());
+#endif
+}
+
+// A replacement takes the mode of the file it replaces.
+void matchMode(const std::string& final, const std::string& replacement) {
+#if !defined(_WIN32)
+    struct stat existing, made;
+    if (stat(final.c_str(), &existing) != 0) return;
+    const mode_t wanted = existing.st_mode & 07777;
+    if (stat(replacement.c_str(), &made) == 0 && (made.st_mode & 07777) == wanted) return;
+    chmod(replacement.c_str(), wanted);
+#else
+    (void)final;
+    (void)replacement;
+#endif
+}
+
+#if defined(_WIN32)
+std::wstring wide(const std::string& name) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+    std::wstring w(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, &w[0], n);
+    return w;
+}
+
+std::string windowsReason(DWORD error) {
+    wchar_t text[256];
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, text, 256, nullptr);
+    if (n == 0) return "Windows error " + std::to_string(error);
+    char utf8[768];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), utf8,
+                                           sizeof utf8, nullptr, nullptr);
+    std::string reason(utf8, length > 0 ? static_cast<size_t>(length) : 0);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == '.' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+#endif
+
+// Renames from over to; false with *message.
+bool moveOver(const std::string& from, const std::string& to, const std::string& target,
+              std::string* message) {
+#if defined(_WIN32)
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
+        return true;
+    *message = target + ": cannot rename the new file into place (" +
+               windowsReason(GetLastError()) + ")";
+    return false;
+#else
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    *message = cannot(target, "rename the new file into place", errno);
+    return false;
+#endif
+}
+
+FILE* streamOn(int fd) {
+#if defined(_WIN32)
+    FILE* f = _fdopen(fd, "wb");
+    if (f == nullptr) _close(fd);
+#else
+    FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) close(fd);
+#endif
+    return f;
+}
+
+} // namespace
+
+SafeOutput::~SafeOutput() {
+    safeOutputAbandon(this);
+    safeStagingAbandon(this);
+}
+
+std::string systemReason(int error) {
+    return strerror(error);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return false;
+#if defined(_WIN32)
+    const auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
+        const HANDLE h = CreateFileW(wide(name).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(h, info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x, y;
+    return identify(a, &x) && identify(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+#else
+    struct stat x, y;
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+#endif
+}
+
+bool safeOutputOpen(const std::string& target, SafeOutput* out, std::string* message) {
+    out->target = target;
+    out->temporary.clear();
+    out->folder.clear();
+    if (target == "-") {
+        out->kind = OutputKind::StandardOutput;
+        out->file = stdout;
+        return true;
+    }
+    if (!classify(target, &out->kind, &out->final, message)) return false;
+    if (out->kind == OutputKind::Direct) {
+        out->file = fopen(target.c_str(), "wb");
+        if (out->file == nullptr) {
+            *message = cannot(target, "create the file", errno);
+            return false;
+        }
+    } else {
+        for (int attempt = 0; attempt < NAME_ATTEMPTS && out->file == nullptr; ++attempt) {
+            const std::string name = temporaryBeside(out->final, attempt);
+            const int fd = createExclusive(name);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) break;
+            out->file = streamOn(fd);
+            if (out->file == nullptr) {
+                remove(name.c_str());
+                break;
+            }
+            out->temporary = name;
+        }
+        if (out->file == nullptr) {
+            *message = cannot(target, "create the file", errno);
+            return false;
+        }
+    }
+    setvbuf(out->file, nullptr, _IOFBF, OUTPUT_BUFFER);
+    return true;
+}
+
+bool safeOutputCommit(SafeOutput* out, std::string* message) {
+    FILE* f = out->file;
+    out->file = nullptr;
+    // Flushed and checked before closing: not every C runtime reports a failed
+    // last write from fclose.
+    errno = 0;
+    bool written = fflush(f) == 0 && ferror(f) == 0;
+    int error = errno;
+    if (out->kind == OutputKind::StandardOutput) {
+        if (!written) *message = cannot("standard output", "write", error != 0 ? error : EIO);
+        return written;
+    }
+    if (fclose(f) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        *message = cannot(out->target, "write the file", error != 0 ? error : EIO);
+        if (out->kind == OutputKind::Staged) remove(out->temporary.c_str());
+        return false;
+    }
+    if (out->kind == OutputKind::Direct) return true;
+    matchMode(out->final, out->temporary);
+    if (moveOver(out->temporary, out->final, out->target, message)) return true;
+    remove(out->temporary.c_str());
+    return false;
+}
+
+void safeOutputAbandon(SafeOutput* out) {
+    if (out->file == nullptr) return;
+    if (out->kind == OutputKind::StandardOutput) {
+        fflush(stdout);
+    } else {
+        fclose(out->file);
+        if (out->kind == OutputKind::Staged) remove(out->temporary.c_str());
+    }
+    out->file = nullptr;
+}
+
+bool safeStagingBegin(const std::string& target, SafeOutput* out, std::string* writerPath,
+                      std::string* message) {
+    out->target = target;
+    out->temporary.clear();
+    out->folder.clear();
+    if (!classify(target, &out->kind, &out->final, message)) return false;
+    if (out->kind == OutputKind::Direct) {
+        *writerPath = target;
+        return true;
+    }
+    // The writer names the picture after the file's base name, so the file
+    // it creates has the target's own base name, in a folder of its own.
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        const std::string folder = temporaryBeside(out->final, attempt);
+        if (makeFolder(folder) == 0) {
+            out->staging = true;
+            out->folder = folder;
+            out->temporary = folder + "/" + baseName(target);
+            *writerPath = out->temporary;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    *message = cannot(target, "create the file", errno);
+    return false;
+}
+
+bool safeStagingCommit(SafeOutput* out, std::string* message) {
+    if (!out->staging) return true;
+    out->staging = false;
+    matchMode(out->final, out->temporary);
+    const bool moved = moveOver(out->temporary, out->final, out->target, message);
+    if (!moved) remove(out->temporary.c_str());
+    removeFolder(out->folder);
+    return moved;
+}
+
+void safeStagingAbandon(SafeOutput* out) {
+    if (!out->staging) return;
+    out->staging = false;
+    remove(out->temporary.c_str());
+    removeFolder(out->folder);
+}
