@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+#include <new>
+
 #include "os_files.h"
 #include "xbmfilter_kernel.h"
 
@@ -27,52 +30,61 @@ struct Stream {
     uint8_t buffer[BUFFER_SIZE];
 };
 
-// Handles are indexes into one table that grows as handles are opened; a
-// closed handle's slot is used again. The lock guards the table, not the
-// streams: a handle is used by one caller at a time.
+// Handles index a table of chunks of slots. A chunk is allocated when the
+// handles open at once first need it, and is never moved or freed: a lookup,
+// which every call makes and the module makes three times a line, then needs
+// no lock, only opening and closing do. A closed handle's slot is used again.
+// A handle is used by one caller at a time, so a stream needs no lock of its own.
+constexpr int32_t CHUNK_SLOTS = 1024;
+// At most 1,048,576 files open at once: more than any system lets a process open.
+constexpr int32_t CHUNKS = 1024;
+
+struct HandleChunk {
+    std::atomic<Stream*> slots[CHUNK_SLOTS];
+};
+
 struct HandleTable {
-    osf::Lock lock;
-    Stream** slots = nullptr;
-    int32_t capacity = 0;
+    osf::Lock lock; // taken to open and close
+    std::atomic<HandleChunk*> chunks[CHUNKS];
 };
 
 HandleTable g_handles;
 
 Stream* find(int32_t handle) {
-    Stream* s = nullptr;
-    g_handles.lock.acquire();
-    if (handle >= 0 && handle < g_handles.capacity) s = g_handles.slots[handle];
-    g_handles.lock.release();
-    return s;
+    if (handle < 0 || handle >= CHUNKS * CHUNK_SLOTS) return nullptr;
+    HandleChunk* chunk = g_handles.chunks[handle / CHUNK_SLOTS].load(std::memory_order_acquire);
+    if (chunk == nullptr) return nullptr;
+    return chunk->slots[handle % CHUNK_SLOTS].load(std::memory_order_acquire);
 }
 
-// The lowest free slot for s, growing the table when all are taken; -1 when
-// no memory is left.
+// The lowest free slot for s, allocating a chunk when all are taken; -1 when
+// no memory (or no handle) is left.
 int32_t enter(Stream* s) {
     int32_t handle = -1;
     g_handles.lock.acquire();
-    for (int32_t i = 0; i < g_handles.capacity && handle < 0; ++i) {
-        if (g_handles.slots[i] == nullptr) handle = i;
-    }
-    if (handle < 0 && g_handles.capacity <= INT32_MAX / 2) {
-        const int32_t grown = g_handles.capacity > 0 ? 2 * g_handles.capacity : 16;
-        void* more = realloc(g_handles.slots, static_cast<size_t>(grown) * sizeof(Stream*));
-        if (more != nullptr) {
-            g_handles.slots = static_cast<Stream**>(more);
-            for (int32_t i = g_handles.capacity; i < grown; ++i)
-                g_handles.slots[i] = nullptr;
-            handle = g_handles.capacity;
-            g_handles.capacity = grown;
+    for (int32_t c = 0; c < CHUNKS && handle < 0; ++c) {
+        HandleChunk* chunk = g_handles.chunks[c].load(std::memory_order_relaxed);
+        if (chunk == nullptr) {
+            chunk = new (std::nothrow) HandleChunk();
+            if (chunk == nullptr) break;
+            g_handles.chunks[c].store(chunk, std::memory_order_release);
+        }
+        for (int32_t i = 0; i < CHUNK_SLOTS; ++i) {
+            if (chunk->slots[i].load(std::memory_order_relaxed) == nullptr) {
+                chunk->slots[i].store(s, std::memory_order_release);
+                handle = c * CHUNK_SLOTS + i;
+                break;
+            }
         }
     }
-    if (handle >= 0) g_handles.slots[handle] = s;
     g_handles.lock.release();
     return handle;
 }
 
 void leave(int32_t handle) {
     g_handles.lock.acquire();
-    g_handles.slots[handle] = nullptr;
+    HandleChunk* chunk = g_handles.chunks[handle / CHUNK_SLOTS].load(std::memory_order_relaxed);
+    chunk->slots[handle % CHUNK_SLOTS].store(nullptr, std::memory_order_release);
     g_handles.lock.release();
 }
 
@@ -131,9 +143,10 @@ int32_t streamAdopt(int fd) {
     Stream* s = static_cast<Stream*>(malloc(sizeof(Stream)));
     const int32_t handle = s != nullptr ? enter(s) : -1;
     if (handle < 0) {
+        const int why = s == nullptr ? ENOMEM : EMFILE;
         free(s);
         osf::close(fd);
-        errno = ENOMEM;
+        errno = why;
         return -1;
     }
     s->fd = fd;

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include <new>
+
 #include "file_names.h"
 
 namespace {
@@ -255,7 +257,10 @@ bool safeOutputOpen(const std::string& target, SafeOutput* out, std::string* mes
             return false;
         }
     }
-    setvbuf(out->file, nullptr, _IOFBF, OUTPUT_BUFFER);
+    // Given as memory of our own: some C libraries take only the size they
+    // choose when left to allocate the buffer themselves.
+    out->buffer.reset(new (std::nothrow) char[OUTPUT_BUFFER]);
+    if (out->buffer) setvbuf(out->file, out->buffer.get(), _IOFBF, OUTPUT_BUFFER);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 
 enum class OutputKind { StandardOutput, Staged, Direct };
@@ -24,6 +25,7 @@ struct SafeOutput {
     std::string temporary; // the file being written
     std::string folder;    // a staged save's folder, which holds temporary
     FILE* file = nullptr;  // the stream of safeOutputOpen
+    std::unique_ptr<char[]> buffer; // the stream's, which outlives its close
     bool staging = false;  // a staged save neither committed nor abandoned yet
 
     SafeOutput() = default;

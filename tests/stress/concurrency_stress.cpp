@@ -1,6 +1,8 @@
 // Many threads at once, each saving, querying and loading files of its own
 // (and querying a shared DXF drawing and a shared XBM file), through the
-// module loaded as a host loads it. Every answer must equal the serial run's.
+// module loaded as a host loads it, and making colour tables of their own
+// beside the module's. Every answer must equal the serial run's, and every
+// table must read back as it was made.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,16 +12,19 @@
 #include <vector>
 
 #include "host_session.h"
+#include "velkor32.h"
 
 namespace {
 
 struct Outcome {
     int32_t saved, queried, loaded, dxf, shared;
+    bool colours; // a table of this thread and round reads back as made
     int32_t width, height;
     std::vector<uint8_t> bits;
     bool operator==(const Outcome& o) const {
         return saved == o.saved && queried == o.queried && loaded == o.loaded && dxf == o.dxf &&
-               shared == o.shared && width == o.width && height == o.height && bits == o.bits;
+               shared == o.shared && colours == o.colours && width == o.width &&
+               height == o.height && bits == o.bits;
     }
 };
 
@@ -56,6 +61,12 @@ Outcome work(const XbmModule* module, const std::string& dir, int thread, int ro
     o.loaded = hostLoadImage(module, path.c_str(), image.width, image.height, &back);
     o.bits = back.bits;
     o.shared = hostQueryInfo(module, (dir + "/shared.xbm").c_str(), &info, &position);
+    const uint32_t tag = static_cast<uint32_t>(thread * 100000 + round);
+    uint8_t entries[8] = {0, 0, 0, 0}, back8[8] = {};
+    memcpy(entries + 4, &tag, sizeof tag);
+    const uint32_t table = krnMakeColourTable(entries, 2);
+    o.colours = table != 0 && velkorColourTableEntries(table, back8, 2) == 2 &&
+                memcmp(back8, entries, sizeof entries) == 0;
     return o;
 }
 
@@ -109,7 +120,7 @@ int main(int argc, char** argv) {
             const Outcome& p = parallel[static_cast<size_t>(t)][static_cast<size_t>(r)];
             if (!(s == p)) ++mismatches;
             if (s.saved != RES_OK || s.queried != RES_OK || s.loaded != RES_OK ||
-                s.dxf != RES_NOT_XBM || s.shared != RES_OK) {
+                s.dxf != RES_NOT_XBM || s.shared != RES_OK || !s.colours) {
                 ++failures;
             }
         }
