@@ -27,6 +27,10 @@ void onSignal(int number) {
 }
 
 void catchSignal(int number, bool once) {
+    // A signal the program was started ignoring (nohup, a background job)
+    // stays ignored: whoever started it asked for that.
+    struct sigaction before = {};
+    if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

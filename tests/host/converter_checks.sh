@@ -53,7 +53,7 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   echo "--- PNG in: every colour type and depth"
   for f in pngs/*.png; do
     base="$(basename "$f" .png)"
-    case "$base" in truncated|not_a_png|ramp) continue ;; esac
+    case "$base" in truncated|not_a_png|ramp|huge_*) continue ;; esac
     run save "$f" "pngs/$base.xbm"
     run load "pngs/$base.xbm" "pngs/$base.pbm"
     case "$base" in
@@ -70,6 +70,12 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   run save --threshold 256 pngs/ramp.png pngs/ramp_x.xbm
   run save pngs/truncated.png pngs/truncated.xbm
   run save pngs/not_a_png.png pngs/not_a_png.xbm
+  for f in pngs/huge_*.png; do run save "$f" pngs/huge.xbm; done
+  printf 'P4\n2147483647 1\n\0' > huge-wide.pbm
+  printf 'P4\n65536 65536\n\0' > huge-square.pbm
+  printf 'P1\n1 2147483647\n0' > huge-tall.pbm
+  for f in huge-*.pbm; do run save "$f" huge.xbm; done
+  [ ! -e pngs/huge.xbm ] && [ ! -e huge.xbm ] && echo "no output for a refused size"
   run save --format png icon.pbm pngs/forced.xbm
   run save --format pbm icon.png pngs/forced.xbm
 

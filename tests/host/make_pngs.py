@@ -138,6 +138,14 @@ def main():
         f.write(open(f"{out}/grey_8.png", "rb").read()[:60])
     with open(f"{out}/not_a_png.png", "wb") as f:
         f.write(b"P4\n8 4\n\x80\x40\x20\x10 not a PNG, though named as one\n")
+    # Headers that declare pictures far larger than their data: each must be
+    # refused by its size, before anything is allocated for it.
+    for w, h in [(620757005, 1), (469762061, 1), (2147483647, 1), (1, 2147483647), (65536, 65536)]:
+        ihdr = struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0)
+        idat = zlib.compress(b"\0\0")
+        with open(f"{out}/huge_{w}x{h}.png", "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", idat)
+                    + chunk(b"IEND", b""))
 
 
 main()
