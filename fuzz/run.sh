@@ -7,17 +7,24 @@ set -eu
 bin="$(cd "$1" && pwd)"; seconds="$2"; only="${3:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 corpus_root="${4:-$here/../build/fuzz/corpus}"
-for target in fuzz_info_load fuzz_decode_paths fuzz_save; do
+for target in fuzz_info_load fuzz_decode_paths fuzz_save fuzz_host_readers; do
   [ -z "$only" ] || [ "$only" = "$target" ] || continue
   corpus="$corpus_root/$target"
   mkdir -p "$corpus"
-  if [ "$target" != fuzz_save ]; then
+  dict="$here/xbm.dict"
+  if [ "$target" = fuzz_host_readers ]; then
+    # The converter's test pictures: every PNG colour type and depth, damaged
+    # files and headers that declare huge sizes.
+    python3 "$here/../tests/host/make_pngs.py" "$corpus/seeds" >/dev/null
+    mv "$corpus"/seeds/* "$corpus"/ && rmdir "$corpus/seeds"
+    dict="$here/pnm_png.dict"
+  elif [ "$target" != fuzz_save ]; then
     cp "$here"/../samples/*.xbm "$here"/seeds/* "$corpus"/ 2>/dev/null || true
   fi
   echo "== $target for $seconds s"
   log="$corpus_root/$target.log"
   status=0
-  ( cd "$corpus" && "$bin/$target" -max_total_time="$seconds" -dict="$here/xbm.dict" \
+  ( cd "$corpus" && "$bin/$target" -max_total_time="$seconds" -dict="$dict" \
       -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$corpus_root/" . ) >"$log" 2>&1 || status=$?
   grep -aE "^#[0-9]+.*DONE|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|ERROR|invariant|SUMMARY|Test unit written" "$log" | tail -12

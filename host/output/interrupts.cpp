@@ -36,7 +36,7 @@ void catchSignal(int number, bool once) {
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a call waiting on a pipe or a terminal returns, and its
     // conversion sees the flag.
-    action.sa_flags = once ? SA_RESETHAND : 0;
+    if (once) action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigaction(number, &action, nullptr);
 }
 #endif
