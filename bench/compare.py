@@ -2,12 +2,17 @@
 """Runs xbmhost beside netpbm (xbmtopbm / pbmtoxbm), Pillow and ImageMagick on
 the same files, in the same run, interleaved, and prints medians and ratios.
 
-usage: compare.py XBMHOST [ROUNDS] [CEILING]
+usage: compare.py XBMHOST [ROUNDS] [REFERENCE]
 
-Whole processes are timed (wall clock) and their peak resident memory taken
-from wait4. Ratios are the fastest peer's median time over xbmhost's. With
-CEILING (bench's ceiling program: the whole file in memory, no kernel), every
-case also shows xbmhost's speed as a fraction of it."""
+Everything runs in a folder on tmpfs (/dev/shm) where there is one, so that
+no disk's own delays fall on one tool more than another. Whole processes are
+timed (wall clock); peak resident memory comes from GNU time, except for the
+one-icon-per-process cases, which are timed bare. Ratios are the fastest
+peer's median time over xbmhost's. With REFERENCE (bench's single-thread
+reference: the whole file in memory, no kernel), every case also shows
+xbmhost's speed as a fraction of it; dlopen_only beside it (a C program that
+only loads the module) is what one icon per process is measured against. The
+last table compares the ratios with the floors they are held to."""
 import os
 import random
 import shutil
@@ -58,7 +63,7 @@ def short_text(width, height, rows):
             + ",\n".join(lines) + "};\n")
 
 
-def run(cmd, stdout_path=None):
+def run(cmd, stdout_path=None, rss=True):
     """Wall time, peak RSS in KB (from GNU time, so that this script's own
     memory is not counted) and exit status of one run. GNU time appends its
     figure: truncating a report file would make it wait for the disk behind
@@ -70,8 +75,8 @@ def run(cmd, stdout_path=None):
     # before the shell sees the command end. xbmhost opens and closes its own.
     start = time.perf_counter()
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
-    proc = subprocess.Popen(["/usr/bin/time", "-a", "-f", "%M", "-o", rss_file] + cmd, stdout=out,
-                            stderr=subprocess.DEVNULL)
+    wrap = ["/usr/bin/time", "-a", "-f", "%M", "-o", rss_file] if rss else []
+    proc = subprocess.Popen(wrap + cmd, stdout=out, stderr=subprocess.DEVNULL)
     status = proc.wait()
     if stdout_path:
         out.close()
@@ -90,7 +95,7 @@ def failed_names(results):
     return [n for n in LAST_TOOLS if n not in results]
 
 
-def measure(tools, rounds):
+def measure(tools, rounds, rss=True):
     """tools: name -> (cmd, stdout_path[, prepare]). Interleaved: one run of each
     per round, in an order shuffled every round, so that what a run leaves
     behind (pages still being written, memory given back) falls on every tool
@@ -110,7 +115,7 @@ def measure(tools, rounds):
                 continue
             for step in prepare:
                 step()
-            t, m, code = run(cmd, out)
+            t, m, code = run(cmd, out, rss)
             if code != 0:
                 failed.add(name)
                 continue
@@ -119,7 +124,7 @@ def measure(tools, rounds):
     return {n: (statistics.median(v), rss[n]) for n, v in times.items() if v and n not in failed}
 
 
-def report(title, results, size_for, ours="xbmhost", ceiling="ceiling"):
+def report(title, results, size_for, ours="xbmhost", reference="reference"):
     print(f"\n{title}")
     print(f"  {'tool':<12} {'median s':>9} {'MB/s':>8} {'peak RSS':>10} {'vs xbmhost':>11}")
     base = results.get(ours, (None, 0))[0]
@@ -127,11 +132,11 @@ def report(title, results, size_for, ours="xbmhost", ceiling="ceiling"):
         mb = size_for(name) / t / 1e6
         ratio = f"{t / base:.1f}x" if base else "-"
         print(f"  {name:<12} {t:9.4f} {mb:8.0f} {rss / 1024:8.1f}MB {ratio:>11}")
-    peers = [t for n, (t, _) in results.items() if n not in (ours, ceiling)]
+    peers = [t for n, (t, _) in results.items() if n not in (ours, reference, "dlopen_only")]
     if base and peers:
         print(f"  xbmhost is {min(peers) / base:.1f}x the fastest peer")
-    if base and ceiling in results:
-        print(f"  xbmhost runs at {results[ceiling][0] / base:.2f} of the ceiling's speed")
+    if base and reference in results:
+        print(f"  xbmhost runs at {results[reference][0] / base:.2f} of the reference's speed")
     missing = [n for n in ("xbmtopbm", "pbmtoxbm", "Pillow", "ImageMagick") if n in failed_names(results)]
     if missing:
         print(f"  failed on this file: {', '.join(missing)}")
@@ -178,20 +183,15 @@ def write_floor(path, rounds):
     return statistics.median(times)
 
 
-def removal_floor(floor, rounds):
-    """Median seconds the filesystem takes only to remove 1,000 flushed icon
-    outputs on every CPU: a reference for what replacing them costs."""
-    times = []
-    for _ in range(rounds):
-        out = subprocess.run([floor, "floor", "1000", "41", str(len(os.sched_getaffinity(0)))],
-                             capture_output=True, text=True)
-        if out.returncode == 0:
-            times.append(float(out.stdout))
-    shutil.rmtree("floor", ignore_errors=True)
-    return statistics.median(times) if times else None
+FLOORS = []  # (case, ratio, floor, "x peer" or "x dlopen_only")
 
 
-def icons(host, rounds, floor=None):
+def floor(case, results, floor_ratio, peer):
+    if "xbmhost" in results and peer in results:
+        FLOORS.append((case, results[peer][0] / results["xbmhost"][0], floor_ratio, peer))
+
+
+def icons(host, rounds, dlopen_only=None, module=None):
     """One 16 x 16 icon per process, and 1,000 icons in one batch against 1,000
     processes of the peer."""
     rng = random.Random(16)
@@ -199,20 +199,26 @@ def icons(host, rounds, floor=None):
     with open("icon.xbm", "w") as f:
         f.write(x11_text(16, 16, rows))
     write_pbm("icon.pbm", 16, 16, rng)
-    for name, tools in [
-            ("load, one icon per process (output file replaced)",
+    base = {"dlopen_only": ([dlopen_only, module], None)} if dlopen_only else {}
+    for name, key, tools in [
+            ("load, one icon per process (output file replaced)", "replaced",
              {"xbmhost": ([host, "load", "icon.xbm", "icon-out.pbm"], None),
               "xbmtopbm": (["xbmtopbm", "icon.xbm"], "icon-netpbm.pbm")}),
-            ("save, one icon per process (output file replaced)",
+            ("save, one icon per process (output file replaced)", None,
              {"xbmhost": ([host, "save", "icon.pbm", "icon_out.xbm"], None),
               "pbmtoxbm": (["pbmtoxbm", "icon.pbm"], "icon-netpbm.xbm")}),
-            ("load, one icon per process (new output file)",
+            ("load, one icon per process (new output file)", "new",
              {"xbmhost": ([host, "load", "icon.xbm", "icon-new.pbm"], None,
                           lambda: remove("icon-new.pbm")),
               "xbmtopbm": (["xbmtopbm", "icon.xbm"], "icon-netpbm-new.pbm",
                            lambda: remove("icon-netpbm-new.pbm"))})]:
-        res = measure(tools, rounds * 40)
+        res = measure(dict(tools, **base), rounds * 40, rss=False)
         report(name, res, lambda n: 1)
+        if key and "dlopen_only" in res:
+            t, b = res["xbmhost"][0], res["dlopen_only"][0]
+            print(f"  xbmhost takes {t / b:.2f}x the time of a program that only loads the module")
+            FLOORS.append((f"one icon per process, {key} output (time over dlopen_only)",
+                           t / b, 1.15, "at most"))
     os.makedirs("many", exist_ok=True)
     for i in range(1000):
         shutil.copy("icon.xbm", f"many/icon_{i}.xbm")
@@ -222,10 +228,7 @@ def icons(host, rounds, floor=None):
                    "xbmtopbm": (["sh", "-c", loop], None)}, rounds)
     report("1,000 icons: one xbmhost batch (--out-dir) against 1,000 xbmtopbm processes", res,
            lambda n: 1)
-    least = removal_floor(floor, rounds) if floor else None
-    if least and "xbmtopbm" in res:
-        print(f"  only removing the 1,000 old outputs takes this filesystem {least:.4f} s; "
-              f"the 1,000 xbmtopbm runs take {res['xbmtopbm'][0] / least:.1f}x that")
+    floor("1,000 icons in one batch, outputs replaced", res, 20, "xbmtopbm")
     # The same into outputs that do not exist yet: what replacing them costs
     # is then left out on both sides.
     os.makedirs("batch", exist_ok=True)
@@ -237,11 +240,23 @@ def icons(host, rounds, floor=None):
            res, lambda n: 1)
 
 
+def print_floors():
+    print("\nfloors")
+    print(f"  {'case':<62} {'ratio':>7} {'floor':>9}  met")
+    for case, ratio, least, kind in FLOORS:
+        if kind == "at most":
+            met, shown = ratio <= least, f"<= {least:.2f}"
+        else:
+            met, shown = ratio >= least, f">= {least:.1f}"
+        print(f"  {case:<62} {ratio:7.2f} {shown:>9}  {'yes' if met else 'NO'}")
+
+
 def main():
     host = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    ceiling = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
-    work = tempfile.mkdtemp(prefix="xbmcompare-")
+    reference = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    shm = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    work = tempfile.mkdtemp(prefix="xbmcompare-", dir=shm)
     rng = random.Random(20261222)
     try:
         os.chdir(work)
@@ -259,7 +274,8 @@ def main():
         w, h, rows = cases["d"]
         with open("e.xbm", "w") as f:
             f.write(x11_text(w, h, rows))
-        print(f"machine: {cpu_share()}, load average {os.getloadavg()[0]:.2f}; {rounds} rounds")
+        print(f"machine: {cpu_share()}, load average {os.getloadavg()[0]:.2f}; {rounds} rounds; "
+              f"files on {'tmpfs' if shm else 'the temporary folder'}")
 
         w, h, rows = 2048, 2048, rng.randbytes(2048 // 8 * 2048)
         with open("s.xbm", "w") as f:
@@ -278,39 +294,47 @@ def main():
                 "Pillow": (PILLOW + [src, "out-pil.pbm"], None),
                 "ImageMagick": (["convert", src, "out-im.pbm"], None),
             }
-            if ceiling:
-                tools["ceiling"] = ([ceiling, "decode", src, "out-ceiling.pbm"], None)
+            if reference:
+                tools["reference"] = ([reference, "decode", src, "out-reference.pbm"], None)
             res = measure(tools, rounds)
             size = os.path.getsize(src)
             report(f"decode {label}: {size / 1e6:.1f} MB of XBM", res, lambda n: size)
+            least = {"a": 4.5, "d": 4, "b": 3.5, "c": 2.2}.get(case)
+            if least:
+                floor(f"decode {label}", res, least, "xbmtopbm")
 
         for case, label in [("a", "(a) 8192 x 8192"), ("d", "(d) 512 x 200000")]:
             src = f"{case}.pbm"
             outs = {"xbmhost": "enc-host.xbm", "pbmtoxbm": "enc-netpbm.xbm", "Pillow": "enc-pil.xbm",
-                    "ImageMagick": "enc-im.xbm", "ceiling": "enc-ceiling.xbm"}
+                    "ImageMagick": "enc-im.xbm", "reference": "enc-reference.xbm"}
             tools = {
                 "xbmhost": ([host, "save", src, outs["xbmhost"]], None),
                 "pbmtoxbm": (["pbmtoxbm", src], outs["pbmtoxbm"]),
                 "Pillow": (PILLOW + [src, outs["Pillow"]], None),
                 "ImageMagick": (["convert", src, outs["ImageMagick"]], None),
             }
-            if ceiling:
-                tools["ceiling"] = ([ceiling, "encode", src, outs["ceiling"]], None)
+            if reference:
+                tools["reference"] = ([reference, "encode", src, outs["reference"]], None)
             res = measure(tools, rounds)
             report(f"encode {label}: MB/s of each tool's own XBM output", res,
                    lambda n: os.path.getsize(outs[n]) if os.path.exists(outs[n]) else 1)
+            floor(f"encode {label}", res, 6, "pbmtoxbm")
             if "pbmtoxbm" in res and os.path.exists(outs["xbmhost"]):
                 least = write_floor(outs["xbmhost"], rounds)
                 print(f"  writing xbmhost's output from memory over an old copy takes {least:.4f} s; "
                       f"pbmtoxbm's time is {res['pbmtoxbm'][0] / least:.1f}x that")
 
-        floor = os.path.join(os.path.dirname(ceiling), "removal_floor") if ceiling else None
-        icons(host, rounds, floor if floor and os.path.exists(floor) else None)
+        bench_bin = os.path.dirname(reference) if reference else None
+        dlopen_only = os.path.join(bench_bin, "dlopen_only") if bench_bin else None
+        module = os.path.join(os.path.dirname(host), "libxbmfilter.so")
+        icons(host, rounds, dlopen_only if dlopen_only and os.path.exists(dlopen_only) else None,
+              module)
         small = measure({"d": ([host, "load", "d.xbm", "o1.pbm"], None),
                          "small": ([host, "load", "small.xbm", "o2.pbm"], None)}, rounds)
         print(f"\nmemory: xbmhost load peak RSS {small['d'][1] / 1024:.2f} MB for 512 x 200000, "
               f"{small['small'][1] / 1024:.2f} MB for 512 x 1000 "
               f"(difference {(small['d'][1] - small['small'][1]) / 1024:.2f} MB)")
+        print_floors()
     finally:
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)

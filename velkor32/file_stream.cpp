@@ -7,11 +7,19 @@
 #include <new>
 
 #include "os_files.h"
-#include "xbmfilter_kernel.h"
+#include "velkor32.h"
+
+#if defined(_WIN32)
+#define VELKOR_EXPORT // exported through velkor32.def
+#else
+#define VELKOR_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 
 constexpr int32_t BUFFER_SIZE = 64 * 1024;
+// What the module reads for each text line.
+constexpr size_t LINE_READ = 255;
 
 enum class Mode { Empty, Reading, Writing };
 
@@ -159,7 +167,7 @@ int32_t streamAdopt(int fd) {
     return handle;
 }
 
-int32_t streamClose(int32_t handle) {
+VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
     Stream* s = find(handle);
     if (s == nullptr) return -1;
     const bool flushed = flush(s);
@@ -169,7 +177,7 @@ int32_t streamClose(int32_t handle) {
     return flushed && closed ? 0 : -1;
 }
 
-int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
+VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
     Stream* s = find(handle);
     if (s == nullptr || count < 0 || !flush(s)) return -1;
     if (count == 0) return 0;
@@ -196,12 +204,18 @@ int32_t streamRead(int32_t handle, void* buffer, int32_t count) {
     // Within the buffer, so below 64 KiB.
     const int32_t at = static_cast<int32_t>(s->position - s->bufferStart);
     const int32_t n = count < s->bufferLength - at ? count : s->bufferLength - at;
-    memcpy(to, s->buffer + at, static_cast<size_t>(n));
+    if (n == LINE_READ) {
+        // The module's line reads: a copy of a size known here is made in
+        // place, without the library call that costs more than the copy.
+        memcpy(to, s->buffer + at, LINE_READ);
+    } else {
+        memcpy(to, s->buffer + at, static_cast<size_t>(n));
+    }
     s->position += n;
     return n;
 }
 
-int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin) {
+VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     Stream* s = find(handle);
     if (s == nullptr) return -1;
     int64_t base = 0;
@@ -224,7 +238,7 @@ int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin) {
     return static_cast<int32_t>(target);
 }
 
-int32_t streamWrite(int32_t handle, const void* bytes, int32_t count) {
+VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
     Stream* s = find(handle);
     if (s == nullptr || count < 0 || s->lost) return -1;
     if (s->position + count > INT32_MAX) return -1;

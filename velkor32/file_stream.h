@@ -9,11 +9,6 @@
 #include <stdint.h>
 
 // Takes an open descriptor into a new stream: its handle, or -1 (and the
-// descriptor closed) when no memory is left for one.
+// descriptor closed) when no memory is left for one. krnClose, krnRead,
+// krnSeek and krnWrite are defined beside it, on the streams.
 int32_t streamAdopt(int fd);
-
-// The kernel's operations on a handle, with the kernel's answers (velkor32.h).
-int32_t streamClose(int32_t handle);
-int32_t streamRead(int32_t handle, void* buffer, int32_t count);
-int32_t streamSeek(int32_t handle, int32_t offset, int32_t origin);
-int32_t streamWrite(int32_t handle, const void* bytes, int32_t count);

@@ -1,5 +1,6 @@
-// The stand-in kernel plays the host's part: files through buffered streams,
-// and the colour tables the module asks for, kept for the host to read.
+// The stand-in kernel plays the host's part: it opens files for buffered
+// streams (file_stream.cpp serves the handles), and keeps the colour tables
+// the module asks for, for the host to read.
 #include "velkor32.h"
 
 #include <stdlib.h>
@@ -124,22 +125,6 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
     }
 #endif
     return streamAdopt(osf::open(name, platformFlags(flags), platformPermissions(mode)));
-}
-
-VELKOR_EXPORT int32_t VELKOR_CALL krnClose(int32_t handle) {
-    return streamClose(handle);
-}
-
-VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
-    return streamRead(handle, buffer, count);
-}
-
-VELKOR_EXPORT int32_t VELKOR_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
-    return streamSeek(handle, offset, origin);
-}
-
-VELKOR_EXPORT int32_t VELKOR_CALL krnWrite(int32_t handle, const void* bytes, int32_t count) {
-    return streamWrite(handle, bytes, count);
 }
 
 VELKOR_EXPORT uint32_t VELKOR_CALL krnMakeColourTable(const void* entries, int32_t count) {

@@ -1,9 +1,10 @@
-// The ceiling: the fastest decoder and encoder for these files that this
-// project knows how to write, with the whole file in memory (huge pages where
-// granted) and no kernel between it and the disk. The benchmarks report every figure also as a
-// fraction of it, so the distance to the limit stays in view.
-//   ceiling decode IN.xbm OUT.pbm     8-bit or 16-bit arrays, any value style
-//   ceiling encode IN.pbm OUT.xbm     the module's own text layout
+// A single-thread reference decoder and encoder for these files, with the
+// whole file in memory (huge pages where granted) and no kernel between it
+// and the disk. The benchmarks report every figure also as a fraction of its
+// speed. It is not a ceiling: streaming through a kernel's buffers, the
+// example host is faster than it on some cases.
+//   reference decode IN.xbm OUT.pbm     8-bit or 16-bit arrays, any value style
+//   reference encode IN.pbm OUT.xbm     the module's own text layout
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -165,9 +166,9 @@ int encode(const char* in, const char* out) {
         items[v][2] = DIGITS[r >> 4];
         items[v][3] = DIGITS[r & 15];
     }
-    const std::string head = "#define ceiling_width " + std::to_string(width) +
-                             " \n#define ceiling_height " + std::to_string(height) +
-                             " \nstatic unsigned char ceiling_bits[] = { \n";
+    const std::string head = "#define reference_width " + std::to_string(width) +
+                             " \n#define reference_height " + std::to_string(height) +
+                             " \nstatic unsigned char reference_bits[] = { \n";
     char* text = reinterpret_cast<char*>(bigBuffer(head.size() + count * 7 + 16));
     if (text == nullptr) return 1;
     memcpy(text, head.data(), head.size());
@@ -200,6 +201,6 @@ int encode(const char* in, const char* out) {
 int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "decode") == 0) return decode(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "encode") == 0) return encode(argv[2], argv[3]);
-    fprintf(stderr, "usage: ceiling decode IN.xbm OUT.pbm | ceiling encode IN.pbm OUT.xbm\n");
+    fprintf(stderr, "usage: reference decode IN.xbm OUT.pbm | reference encode IN.pbm OUT.xbm\n");
     return 2;
 }
