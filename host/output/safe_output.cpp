@@ -178,6 +178,35 @@ bool moveOver(const std::string& from, const std::string& to, const std::string&
 #endif
 }
 
+// Puts a finished file's bytes on the disk before its rename, so that after a
+// power cut the final name holds the old file or the whole new one, never a
+// new name with data the disk never got; at worst a temporary is left.
+bool syncDescriptor(int fd) {
+#if defined(_WIN32)
+    return _commit(fd) == 0;
+#else
+    return fsync(fd) == 0 || errno == EINVAL; // EINVAL: a file that cannot be synced
+#endif
+}
+
+bool syncFile(const std::string& name) {
+#if defined(_WIN32)
+    const int fd = _open(name.c_str(), _O_RDWR | _O_BINARY); // flushing needs write access
+#else
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    if (fd < 0) return false;
+    const bool synced = syncDescriptor(fd);
+    const int error = errno;
+#if defined(_WIN32)
+    _close(fd);
+#else
+    close(fd);
+#endif
+    errno = error;
+    return synced;
+}
+
 FILE* streamOn(int fd) {
 #if defined(_WIN32)
     FILE* f = _fdopen(fd, "wb");
@@ -271,6 +300,13 @@ bool safeOutputCommit(SafeOutput* out, std::string* message) {
     // last write from fclose.
     errno = 0;
     bool written = fflush(f) == 0 && ferror(f) == 0;
+    if (written && out->kind == OutputKind::Staged) {
+#if defined(_WIN32)
+        written = syncDescriptor(_fileno(f));
+#else
+        written = syncDescriptor(fileno(f));
+#endif
+    }
     int error = errno;
     if (out->kind == OutputKind::StandardOutput) {
         if (!written) *message = cannot("standard output", "write", error != 0 ? error : EIO);
@@ -333,6 +369,12 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out, std::string* w
 bool safeStagingCommit(SafeOutput* out, std::string* message) {
     if (!out->staging) return true;
     out->staging = false;
+    if (!syncFile(out->temporary)) {
+        *message = cannot(out->target, "write the file", errno);
+        remove(out->temporary.c_str());
+        removeFolder(out->folder);
+        return false;
+    }
     matchMode(out->final, out->temporary);
     const bool moved = moveOver(out->temporary, out->final, out->target, message);
     if (!moved) remove(out->temporary.c_str());
