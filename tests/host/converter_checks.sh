@@ -79,6 +79,12 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   run save --format png icon.pbm pngs/forced.xbm
   run save --format pbm icon.png pngs/forced.xbm
 
+  echo "--- an output that is the input"
+  cp icon.pbm self.pbm; cp icon.xbm self.xbm
+  run save self.pbm self.pbm
+  run load --format pbm self.xbm self.xbm
+  sum self.pbm; sum self.xbm
+
   echo "--- standard input and output, --format"
   xbmhost load --format png icon.xbm - > stdout.png; echo "load --format png icon.xbm - -> $?"
   png_header stdout.png
