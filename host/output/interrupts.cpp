@@ -4,18 +4,22 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
 namespace {
 
-// Written by the handler, read by every thread: the signal's number, 0 until one comes.
-volatile sig_atomic_t g_signal = 0;
+// Written by the handler, read by every thread: the signal's number, 0 until
+// one comes. A lock-free atomic is both safe in a handler and between threads.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler's flag needs no lock");
 
 #if defined(_WIN32)
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    g_signal = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    g_signal.store(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
     // On a close, log-off or shut-down the system ends the process when this
     // returns: waiting here gives the conversions time to remove their files.
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(INFINITE);
@@ -23,7 +27,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 #else
 void onSignal(int number) {
-    g_signal = number;
+    g_signal.store(number);
 }
 
 void catchSignal(int number, bool once) {
@@ -56,11 +60,11 @@ void interruptsCatch() {
 }
 
 bool interrupted() {
-    return g_signal != 0;
+    return g_signal.load(std::memory_order_relaxed) != 0;
 }
 
 void interruptsFinish() {
-    const int number = g_signal;
+    const int number = g_signal.load();
     fflush(stdout);
     fflush(stderr);
 #if !defined(_WIN32)

@@ -346,6 +346,17 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out, std::string* w
     out->folder.clear();
     if (!classify(target, &out->kind, &out->final, message)) return false;
     if (out->kind == OutputKind::Direct) {
+#if !defined(_WIN32)
+        // Opened for writing first, which waits for a FIFO's reader as a
+        // shell's redirect does: the writer opens it for reading and writing,
+        // which does not wait, and what it wrote with no reader there would
+        // be lost.
+        out->held = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out->held < 0) {
+            *message = cannot(target, "create the file", errno);
+            return false;
+        }
+#endif
         *writerPath = target;
         return true;
     }
@@ -366,7 +377,20 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out, std::string* w
     return false;
 }
 
+namespace {
+
+// Lets go of a direct save's target once the writer is done with it.
+void releaseHeld(SafeOutput* out) {
+#if !defined(_WIN32)
+    if (out->held >= 0) close(out->held);
+#endif
+    out->held = -1;
+}
+
+} // namespace
+
 bool safeStagingCommit(SafeOutput* out, std::string* message) {
+    releaseHeld(out);
     if (!out->staging) return true;
     out->staging = false;
     if (!syncFile(out->temporary)) {
@@ -383,6 +407,7 @@ bool safeStagingCommit(SafeOutput* out, std::string* message) {
 }
 
 void safeStagingAbandon(SafeOutput* out) {
+    releaseHeld(out);
     if (!out->staging) return;
     out->staging = false;
     remove(out->temporary.c_str());

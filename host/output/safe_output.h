@@ -27,6 +27,7 @@ struct SafeOutput {
     FILE* file = nullptr;  // the stream of safeOutputOpen
     std::unique_ptr<char[]> buffer; // the stream's, which outlives its close
     bool staging = false;  // a staged save neither committed nor abandoned yet
+    int held = -1;         // a direct save's target, held open while the writer works
 
     SafeOutput() = default;
     SafeOutput(const SafeOutput&) = delete;

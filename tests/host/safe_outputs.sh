@@ -95,7 +95,7 @@ batch_stopped() { # DELAY: a save batch stopped by SIGTERM
     cmp -s "$f" "ref/$(basename "$f")" || cmp -s "$f" old.txt || fail "batch: $f is neither old nor whole"
   done
   no_leftovers "batch stopped after $1 s"
-  if [ $status -eq 143 ]; then
+  if [ $status -eq 143 ] && [ -s stderr.txt ]; then # (empty: stopped before it began)
     grep -q "^xbmhost: interrupted: [0-9]* converted, [0-9]* not converted$" stderr.txt ||
       fail "batch: no summary of what was done: $(tail -2 stderr.txt)"
   elif [ $status -ne 0 ]; then
@@ -138,9 +138,10 @@ echo "300 saves in flight, twice: all converted"
 
 # Outputs that are not regular files are written into; a link stays a link.
 mkfifo fifo.pbm fifo.xbm
-cat fifo.pbm > from-fifo.pbm & "$host" load big.xbm fifo.pbm; wait $!
+(sleep 0.3; cat fifo.pbm > from-fifo.pbm) & "$host" load big.xbm fifo.pbm; wait $!
 cmp -s from-fifo.pbm big.pbm && [ -p fifo.pbm ] || fail "load into a FIFO"
-cat fifo.xbm > from-fifo.xbm & "$host" save icons/i1.pbm fifo.xbm 2>/dev/null; wait $!
+# The reader comes late: the save waits for it rather than writing to no one.
+(sleep 0.3; cat fifo.xbm > from-fifo.xbm) & "$host" save icons/i1.pbm fifo.xbm 2>/dev/null; wait $!
 [ -p fifo.xbm ] && grep -q "fifo_xbm_bits" from-fifo.xbm || fail "save into a FIFO"
 "$host" load --format pbm big.xbm /dev/stdout | cmp -s - big.pbm || fail "load to /dev/stdout on a pipe"
 cp old.txt real.pbm; ln -s real.pbm link.pbm
