@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "xbmfilter.h"
+#include "xbmfilter_kernel.h"
 #include "xbmfilter_version.h"
 
 #ifndef XBMFILTER_MODULE_PATH
@@ -20,7 +21,7 @@ static FILE* files[MAX_FILES]; /* this host's open handles */
 
 int32_t krnOpen(const char* name, int32_t flags, int32_t mode) {
     (void)mode;
-    if ((flags & 0x0003) != 0) return -1; /* this host only reads */
+    if ((flags & (KRN_OPEN_WRITE_ONLY | KRN_OPEN_READ_WRITE)) != 0) return -1; /* only reads */
     for (int32_t h = 0; h < MAX_FILES; ++h) {
         if (files[h] == NULL) {
             files[h] = fopen(name, "rb");
@@ -51,7 +52,7 @@ int32_t krnRead(int32_t handle, void* buffer, int32_t count) {
 
 int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     FILE* f = fileOf(handle);
-    if (f == NULL || fseek(f, offset, origin == 1 ? SEEK_CUR : SEEK_SET) != 0) return -1;
+    if (f == NULL || fseek(f, offset, origin == KRN_SEEK_CURRENT ? SEEK_CUR : SEEK_SET) != 0) return -1;
     return (int32_t)ftell(f);
 }
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         FltInfoRequest query;
         memset(&fileInfo, 0, sizeof fileInfo);
         memset(&query, 0, sizeof query);
-        query.fileHandle = krnOpen(argv[i], 0x8000, 0x100);
+        query.fileHandle = krnOpen(argv[i], KRN_OPEN_BINARY, KRN_MODE_READ);
         query.fileInfo = &fileInfo;
         int32_t res = query.fileHandle >= 0 ? info(&query) : RES_OPEN_FAILED;
         if (query.fileHandle >= 0) krnClose(query.fileHandle);
