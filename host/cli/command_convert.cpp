@@ -1,4 +1,5 @@
 // load and save: one file, or a batch into an output folder on worker threads.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,8 +30,10 @@ enum class Direction { Load, Save };
 
 struct Arguments {
     ConvertOptions options;
-    const char* outDir = nullptr;
+    bool batch = false; // --out-dir was given
+    std::string outDir;
     int32_t threads = 0;
+    bool quiet = false; // -q: no warnings
     std::vector<std::string> files;
 };
 
@@ -43,42 +46,71 @@ bool number(const char* text, int32_t low, int32_t high, int32_t* value) {
 }
 
 // Parses the options of load or save; answers 0 or the usage exit status.
+// Options take their value as "--opt value" or "--opt=value"; "--" ends them.
 int parse(Direction direction, int argc, char** argv, Arguments* a) {
     const char* command = direction == Direction::Load ? "load" : "save";
-    char problem[128];
+    const bool save = direction == Direction::Save;
+    char problem[160];
+    bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool save = direction == Direction::Save;
-        const bool valued = strcmp(arg, "--format") == 0 || strcmp(arg, "--out-dir") == 0 ||
-                            strcmp(arg, "-j") == 0 || (save && strcmp(arg, "--threshold") == 0);
-        if (valued && i + 1 >= argc) {
-            snprintf(problem, sizeof problem, "%s: %s needs a value", command, arg);
+        const std::string word = argv[i];
+        if (optionsEnded || word == "-" || word[0] != '-') {
+            a->files.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string option = word.substr(0, equals);
+        const bool valued = option == "--format" || option == "--out-dir" || option == "-j" ||
+                            (save && (option == "--threshold" || option == "--name"));
+        if (!valued && equals != std::string::npos) {
+            snprintf(problem, sizeof problem, "%s: %.60s takes no value", command, option.c_str());
             return usageError(command, problem);
         }
-        const char* value = valued ? argv[++i] : nullptr;
-        if (strcmp(arg, "--format") == 0) {
+        std::string value;
+        if (valued && equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (valued) {
+            if (i + 1 >= argc) {
+                snprintf(problem, sizeof problem, "%s: %.60s needs a value", command,
+                         option.c_str());
+                return usageError(command, problem);
+            }
+            value = argv[++i];
+        }
+        if (option == "--format") {
             a->options.format = formatNamed(value);
             if (a->options.format != ImageFormat::Pbm && a->options.format != ImageFormat::Png)
                 return usageError(command, "--format is pbm or png");
-        } else if (strcmp(arg, "--out-dir") == 0) {
+        } else if (option == "--out-dir") {
+            a->batch = true;
             a->outDir = value;
-        } else if (strcmp(arg, "-j") == 0) {
-            if (!number(value, 1, 1024, &a->threads))
+        } else if (option == "-j") {
+            if (!number(value.c_str(), 1, 1024, &a->threads))
                 return usageError(command, "-j needs a number of threads from 1 to 1024");
-        } else if (valued) { // --threshold
+        } else if (option == "--threshold") {
             int32_t t = 0;
-            if (!number(value, 0, 255, &t))
+            if (!number(value.c_str(), 0, 255, &t))
                 return usageError(command, "--threshold needs a number from 0 to 255");
             a->options.threshold = t;
-        } else if (save && strcmp(arg, "--descending") == 0) {
+        } else if (option == "--name") {
+            if (!isCIdentifier(value)) {
+                return usageError(command, "--name needs a C identifier: letters, digits and _, "
+                                           "not starting with a digit, at most 200 bytes");
+            }
+            a->options.name = value;
+        } else if (option == "-q" || option == "--quiet") {
+            a->quiet = true;
+        } else if (save && option == "--descending") {
             a->options.save.sourceViewCode = 2;
-        } else if (save && strcmp(arg, "--invert") == 0) {
+        } else if (save && option == "--invert") {
             a->options.save.colourByte = 0;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            snprintf(problem, sizeof problem, "%s: unknown option %.60s", command, arg);
-            return usageError(command, problem);
         } else {
-            a->files.push_back(arg);
+            snprintf(problem, sizeof problem, "%s: unknown option %.60s", command, word.c_str());
+            return usageError(command, problem);
         }
     }
     return 0;
@@ -157,9 +189,13 @@ void convertOne(void* context, int32_t index) {
     b->lock.unlock();
 }
 
+// false with errno set, or 0 when the name is taken by something else.
 bool makeFolder(const char* folder) {
     struct stat st;
-    if (stat(folder, &st) == 0) return (st.st_mode & S_IFMT) == S_IFDIR;
+    if (stat(folder, &st) == 0) {
+        errno = 0;
+        return (st.st_mode & S_IFMT) == S_IFDIR;
+    }
 #if defined(_WIN32)
     return _mkdir(folder) == 0;
 #else
@@ -168,8 +204,9 @@ bool makeFolder(const char* folder) {
 }
 
 int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
-    if (!makeFolder(a.outDir)) {
-        fprintf(stderr, "%s: cannot make the output folder\n", a.outDir);
+    if (!makeFolder(a.outDir.c_str())) {
+        fprintf(stderr, "%s: cannot make the output folder (%s)\n", a.outDir.c_str(),
+                errno == 0 ? "it is not a folder" : strerror(errno));
         return EXIT_REFUSED;
     }
     const char* extension = ".xbm";
@@ -205,7 +242,7 @@ int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
 
     size_t refused = 0, notStarted = 0;
     for (size_t i = 0; i < n; ++i) {
-        fputs(b.warnings[i].c_str(), stderr);
+        if (!a.quiet) fputs(b.warnings[i].c_str(), stderr);
         if (!b.begun[i]) {
             ++notStarted;
         } else if (!b.messages[i].empty()) {
@@ -230,8 +267,10 @@ int run(Direction direction, const XbmModule* module, int argc, char** argv) {
     const char* command = direction == Direction::Load ? "load" : "save";
     Arguments a;
     if (int status = parse(direction, argc, argv, &a)) return status;
-    if (a.outDir != nullptr) {
+    if (a.batch) {
         if (a.files.empty()) return usageError(command, "--out-dir needs at least one file");
+        if (!a.options.name.empty() && a.files.size() > 1)
+            return usageError(command, "--name names one output, and a batch writes many");
         return runBatch(direction, module, a);
     }
     if (a.files.size() != 2) {
@@ -239,10 +278,18 @@ int run(Direction direction, const XbmModule* module, int argc, char** argv) {
                                        ? "load needs an XBM file and an output file"
                                        : "save needs one PBM or PNG file and one output XBM file");
     }
+    if (direction == Direction::Load) {
+        const ImageFormat format = loadOutputFormat(a.files[1], a.options);
+        if (format != ImageFormat::Pbm && format != ImageFormat::Png) {
+            return usageError(command, (a.files[1] + ": the output must be .pbm or .png (or name "
+                                                     "the format with --format)")
+                                           .c_str());
+        }
+    }
     std::string message, warnings;
     const bool ok =
         convert(direction, module, a.files[0], a.files[1], a.options, &message, &warnings);
-    fputs(warnings.c_str(), stderr);
+    if (!a.quiet) fputs(warnings.c_str(), stderr);
     if (ok) return 0;
     fprintf(stderr, "%s\n", message.c_str());
     if (interrupted()) interruptsFinish();

@@ -26,6 +26,7 @@ const char OVERVIEW[] =
     "Exit status: 0 success, 1 the module or the input refused a file, 2 usage.\n";
 
 const char BATCH[] =
+    "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
     "  --out-dir DIR       convert every file given into DIR (made if missing), each\n"
     "                      named after its input with the new extension\n"
     "  -j N                N files at a time (default: the cores this process may use)\n"
@@ -62,14 +63,18 @@ const CommandUsage COMMANDS[] = {
      "usage: xbmhost save [OPTIONS] IN OUT.xbm\n"
      "       xbmhost save [OPTIONS] --out-dir DIR IN...\n"
      "\n"
-     "Encodes PBM (P1 or P4) or PNG images as XBM through the module. The names in\n"
-     "the file come from OUT's base name: out/icon.xbm holds icon_xbm_width.\n"
+     "Makes an XBM file of a PBM (P1 or P4) or PNG image. The names in the file are\n"
+     "C names made of OUT's base name: out/my-icon.xbm holds my_icon_width,\n"
+     "my_icon_height and my_icon_bits.\n"
+     "  --name ID           the names are ID_width, ID_height and ID_bits\n"
      "  --format pbm|png    the input format; by default IN's extension, else its\n"
-     "                      first bytes. IN '-' is standard input\n"
+     "                      first bytes. IN '-' is standard input, OUT '-' standard\n"
+     "                      output\n"
      "  --threshold N       grey and colour PNG pixels darker than N (0-255, default\n"
      "                      128) are black; transparent pixels are white\n"
-     "  --descending        rows in descending order (source view code 2)\n"
-     "  --invert            inverted values (colour information byte 0)\n",
+     "  --descending        the rows from the bottom up: the picture upside down\n"
+     "  --invert            swap black and white\n"
+     "  -q, --quiet         no warnings\n",
      true},
     {"show",
      "usage: xbmhost show [--ascii] [--columns N] FILE.xbm\n"
@@ -103,7 +108,10 @@ bool printUsage(FILE* out, const char* command) {
 }
 
 int usageError(const char* command, const char* problem) {
-    fprintf(stderr, "xbmhost: %s\n\n", problem);
-    printUsage(stderr, command);
+    if (command != nullptr) {
+        fprintf(stderr, "xbmhost: %s (see 'xbmhost help %s')\n", problem, command);
+    } else {
+        fprintf(stderr, "xbmhost: %s (see 'xbmhost --help')\n", problem);
+    }
     return EXIT_USAGE;
 }

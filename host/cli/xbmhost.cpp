@@ -35,7 +35,7 @@ bool wantsHelp(int argc, char** argv) {
 int help(int argc, char** argv) {
     if (argc == 0) return printUsage(stdout, nullptr), 0;
     if (printUsage(stdout, argv[0])) return 0;
-    return usageError(nullptr, "help: unknown command");
+    return usageError(nullptr, ("help: unknown command '" + std::string(argv[0]) + "'").c_str());
 }
 
 } // namespace
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     if (strcmp(command, "load") == 0) run = commandLoad;
     if (strcmp(command, "save") == 0) run = commandSave;
     if (strcmp(command, "show") == 0) run = commandShow;
-    if (run == nullptr && !version) return usageError(nullptr, "unknown command");
+    if (run == nullptr && !version)
+        return usageError(nullptr, ("unknown command '" + std::string(command) + "'").c_str());
     if (!version && wantsHelp(argc - i, argv + i)) return printUsage(stdout, command), 0;
 
     char near[4096];

@@ -161,14 +161,10 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
 
 bool convertToXbm(const XbmModule* module, const std::string& in, const std::string& out,
                   const ConvertOptions& options, std::string* message, std::string* warnings) {
-    if (out == "-") {
-        *message = "xbmhost: the module writes XBM to a named file; '-' is not one";
-        return false;
-    }
-    // The module is handed a file of the output's base name: checked before
-    // anything is read or made.
+    // The module is handed a file in a folder beside the output: a name it
+    // cannot be handed is refused before anything is read or made.
     std::string unused;
-    if (!moduleName(out, &unused, message)) return false;
+    if (out != "-" && !moduleName(out, &unused, message)) return false;
     if (sameFile(in, out)) {
         *message = out + ": is the input file; name another output";
         return false;
@@ -196,16 +192,19 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         return false;
     }
 
+    // The module takes the names it writes from the file it is handed: a
+    // file named as the identifier itself, which holds no full stop.
+    const std::string identifier =
+        !options.name.empty() ? options.name
+        : out != "-"          ? cIdentifierFor(out)
+        : in != "-"           ? cIdentifierFor(in)
+                              : std::string("image");
     // The module reads any declaration that holds "short" as 16-bit values, so
     // an identifier holding it would not load back as it was saved.
-    const std::string identifier = xbmIdentifierOf(out);
     if (identifier.find("short") != std::string::npos) {
-        *warnings +=
-            "xbmhost: warning: " + out + ": a name holding \"short\" loads back as 16-bit values\n";
-    }
-    if (!isCIdentifier(identifier)) {
-        *warnings += "xbmhost: warning: " + out + ": the names written (" + identifier +
-                     "_width, ...) are not C names; other XBM readers may refuse them\n";
+        *warnings += "xbmhost: warning: " + out + ": the name " + identifier +
+                     " holds \"short\", which makes readers take 16-bit values; choose "
+                     "another with --name\n";
     }
     if (interrupted()) {
         *message = interruptedMessage(out);
@@ -214,7 +213,7 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
 
     SafeOutput output;
     std::string writerPath, name;
-    if (!safeStagingBegin(out, &output, &writerPath, message)) return false;
+    if (!safeStagingBegin(out, identifier, &output, &writerPath, message)) return false;
     if (!moduleName(writerPath, &name, message)) {
         safeStagingAbandon(&output);
         return false;
@@ -230,7 +229,7 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         *message = saveRefusal(out, res, fileError);
         return false;
     }
-    if (output.kind == OutputKind::Staged && !endsWhole(output.temporary)) {
+    if (!endsWhole(output.temporary)) {
         safeStagingAbandon(&output);
         *message = out + ": cannot write the file (" + systemReason(fileError != 0 ? fileError : EIO) + ")";
         return false;

@@ -14,13 +14,15 @@ struct ConvertOptions {
     ImageFormat format = ImageFormat::Unknown; // --format: the side that is not XBM
     int threshold = PNG_DEFAULT_THRESHOLD;
     HostSaveOptions save;
+    std::string name; // --name: the identifier to write; empty: from the output's name
 };
 
 // out "-" is standard output.
 bool convertFromXbm(const XbmModule* module, const std::string& in, const std::string& out,
                     const ConvertOptions& options, std::string* message);
 
-// in "-" is standard input. *warnings gets lines to show even on success.
+// in "-" is standard input, out "-" standard output. *warnings gets lines to
+// show even on success.
 bool convertToXbm(const XbmModule* module, const std::string& in, const std::string& out,
                   const ConvertOptions& options, std::string* message, std::string* warnings);
 

@@ -23,9 +23,6 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// What the module keeps of an identifier: at most this many bytes.
-constexpr size_t MODULE_IDENTIFIER_LIMIT = 222;
-
 } // namespace
 
 ImageFormat formatNamed(const std::string& name) {
@@ -87,19 +84,23 @@ bool moduleFileName(const std::string& path, std::string* name) {
     return true;
 }
 
-std::string xbmIdentifierOf(const std::string& path) {
-    std::string id = baseName(path).substr(0, MODULE_IDENTIFIER_LIMIT);
-    // As the module writes them: blanks, full stops, controls and bytes beyond
-    // ASCII become underscores.
-    for (char& c : id) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x21 || u > 0x7E || c == '.') c = '_';
+std::string cIdentifierFor(const std::string& path) {
+    std::string base = baseName(path);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    std::string id;
+    for (const char c : base) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (id.empty() && digit) id += '_';
+        id += letter || digit ? c : '_';
     }
-    return id;
+    if (id.empty()) id = "image";
+    return id.substr(0, IDENTIFIER_MOST);
 }
 
 bool isCIdentifier(const std::string& identifier) {
-    if (identifier.empty()) return false;
+    if (identifier.empty() || identifier.size() > IDENTIFIER_MOST) return false;
     for (size_t i = 0; i < identifier.size(); ++i) {
         const char c = identifier[i];
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

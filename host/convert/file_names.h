@@ -26,8 +26,14 @@ std::string outputNameIn(const std::string& folder, const std::string& input,
 // On POSIX a name holding a backslash of its own cannot be handed over: false.
 bool moduleFileName(const std::string& path, std::string* name);
 
-// The prefix of the names the module writes for a file saved as path
-// ("icon_xbm" for out/icon.xbm).
-std::string xbmIdentifierOf(const std::string& path);
-// True when identifier starts a name C and other XBM readers accept.
+// The longest identifier written: the module reads back the lines that hold
+// it only while they fit its 255-byte lines (the array's head adds 33 bytes).
+constexpr size_t IDENTIFIER_MOST = 200;
+
+// The prefix of the names written for a file saved as path, as other tools
+// name them: the base name without its extension, made a C identifier (every
+// byte outside A-Z, a-z, 0-9 and _ becomes _, a leading digit gets a _ before
+// it), at most IDENTIFIER_MOST bytes. "my_icon" for out/my-icon.xbm.
+std::string cIdentifierFor(const std::string& path);
+// True when identifier is a C identifier of at most IDENTIFIER_MOST bytes.
 bool isCIdentifier(const std::string& identifier);

@@ -37,6 +37,10 @@ unsigned processId() {
 #endif
 }
 
+// A file name holds at most 255 bytes: the temporary keeps this much of the
+// target's, so that a target with a name of any allowed length has one.
+constexpr size_t TEMPORARY_BASE_MOST = 200;
+
 // FOLDER/.BASE.xbmhost-tmp-PID, then -1, -2, ... for later attempts.
 std::string temporaryBeside(const std::string& final, int attempt) {
     char suffix[48];
@@ -45,7 +49,7 @@ std::string temporaryBeside(const std::string& final, int attempt) {
     } else {
         snprintf(suffix, sizeof suffix, ".xbmhost-tmp-%u-%d", processId(), attempt);
     }
-    return folderOf(final) + "." + baseName(final) + suffix;
+    return folderOf(final) + "." + baseName(final).substr(0, TEMPORARY_BASE_MOST) + suffix;
 }
 
 std::string cannot(const std::string& target, const char* what, int error) {
@@ -207,6 +211,56 @@ bool syncFile(const std::string& name) {
     return synced;
 }
 
+// Where a direct output's staging folder goes, with its final separator.
+std::string temporaryFolder() {
+#if defined(_WIN32)
+    char path[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof path, path);
+    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+#else
+    const char* setting = getenv("TMPDIR");
+    std::string folder = setting != nullptr && setting[0] != '\0' ? setting : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+#endif
+}
+
+// Copies the finished file into an output that is written directly ("-":
+// standard output). Opening a FIFO for writing waits for its reader, as a
+// shell's redirect does.
+bool copyInto(const std::string& from, const std::string& target, std::string* message) {
+    FILE* in = fopen(from.c_str(), "rb");
+    if (in == nullptr) {
+        *message = cannot(target, "write the file", errno);
+        return false;
+    }
+    const bool toStdout = target == "-";
+#if defined(_WIN32)
+    if (toStdout) _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    FILE* out = toStdout ? stdout : fopen(target.c_str(), "wb");
+    if (out == nullptr) {
+        *message = cannot(target, "create the file", errno);
+        fclose(in);
+        return false;
+    }
+    char chunk[16 * 1024];
+    size_t n = 0;
+    bool ok = true;
+    errno = 0;
+    while (ok && (n = fread(chunk, 1, sizeof chunk, in)) > 0)
+        ok = fwrite(chunk, 1, n, out) == n;
+    ok = ok && ferror(in) == 0 && fflush(out) == 0;
+    const int error = errno;
+    fclose(in);
+    if (!toStdout && fclose(out) != 0 && ok) ok = false;
+    if (!ok) {
+        *message = cannot(toStdout ? "standard output" : target, "write the file",
+                          error != 0 ? error : EIO);
+    }
+    return ok;
+}
+
 FILE* streamOn(int fd) {
 #if defined(_WIN32)
     FILE* f = _fdopen(fd, "wb");
@@ -339,35 +393,27 @@ void safeOutputAbandon(SafeOutput* out) {
     out->file = nullptr;
 }
 
-bool safeStagingBegin(const std::string& target, SafeOutput* out, std::string* writerPath,
-                      std::string* message) {
+bool safeStagingBegin(const std::string& target, const std::string& fileName, SafeOutput* out,
+                      std::string* writerPath, std::string* message) {
     out->target = target;
     out->temporary.clear();
     out->folder.clear();
-    if (!classify(target, &out->kind, &out->final, message)) return false;
-    if (out->kind == OutputKind::Direct) {
-#if !defined(_WIN32)
-        // Opened for writing first, which waits for a FIFO's reader as a
-        // shell's redirect does: the writer opens it for reading and writing,
-        // which does not wait, and what it wrote with no reader there would
-        // be lost.
-        out->held = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (out->held < 0) {
-            *message = cannot(target, "create the file", errno);
-            return false;
-        }
-#endif
-        *writerPath = target;
-        return true;
+    if (target == "-") {
+        out->kind = OutputKind::StandardOutput;
+        out->final = target;
+    } else if (!classify(target, &out->kind, &out->final, message)) {
+        return false;
     }
-    // The writer names the picture after the file's base name, so the file
-    // it creates has the target's own base name, in a folder of its own.
+    // A direct output's folder may take no new names (/dev): its staging
+    // folder is made where temporary files go.
+    const std::string besideOf =
+        out->kind == OutputKind::Staged ? out->final : temporaryFolder() + fileName;
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        const std::string folder = temporaryBeside(out->final, attempt);
+        const std::string folder = temporaryBeside(besideOf, attempt);
         if (makeFolder(folder) == 0) {
             out->staging = true;
             out->folder = folder;
-            out->temporary = folder + "/" + baseName(target);
+            out->temporary = folder + "/" + fileName;
             *writerPath = out->temporary;
             return true;
         }
@@ -377,22 +423,15 @@ bool safeStagingBegin(const std::string& target, SafeOutput* out, std::string* w
     return false;
 }
 
-namespace {
-
-// Lets go of a direct save's target once the writer is done with it.
-void releaseHeld(SafeOutput* out) {
-#if !defined(_WIN32)
-    if (out->held >= 0) close(out->held);
-#endif
-    out->held = -1;
-}
-
-} // namespace
-
 bool safeStagingCommit(SafeOutput* out, std::string* message) {
-    releaseHeld(out);
     if (!out->staging) return true;
     out->staging = false;
+    if (out->kind != OutputKind::Staged) {
+        const bool copied = copyInto(out->temporary, out->target, message);
+        remove(out->temporary.c_str());
+        removeFolder(out->folder);
+        return copied;
+    }
     if (!syncFile(out->temporary)) {
         *message = cannot(out->target, "write the file", errno);
         remove(out->temporary.c_str());
@@ -407,7 +446,6 @@ bool safeStagingCommit(SafeOutput* out, std::string* message) {
 }
 
 void safeStagingAbandon(SafeOutput* out) {
-    releaseHeld(out);
     if (!out->staging) return;
     out->staging = false;
     remove(out->temporary.c_str());

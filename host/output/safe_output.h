@@ -27,7 +27,6 @@ struct SafeOutput {
     FILE* file = nullptr;  // the stream of safeOutputOpen
     std::unique_ptr<char[]> buffer; // the stream's, which outlives its close
     bool staging = false;  // a staged save neither committed nor abandoned yet
-    int held = -1;         // a direct save's target, held open while the writer works
 
     SafeOutput() = default;
     SafeOutput(const SafeOutput&) = delete;
@@ -48,12 +47,14 @@ bool safeOutputCommit(SafeOutput* out, std::string* message);
 void safeOutputAbandon(SafeOutput* out);
 
 // For a writer that creates the file itself and takes names from its base
-// name (the module): *writerPath is where it is to create it, a file of
-// target's base name inside a new folder beside target (or target itself,
-// written directly). false with *message when that cannot be made.
-bool safeStagingBegin(const std::string& target, SafeOutput* out, std::string* writerPath,
-                      std::string* message);
-// Moves the written file over target and removes the folder.
+// name (the module): *writerPath is where it is to create it, a file named
+// fileName inside a new folder of its own. The folder is beside target, or,
+// for an output that is written into directly ("-" among them), in the
+// system's folder for temporary files. false with *message when it cannot be made.
+bool safeStagingBegin(const std::string& target, const std::string& fileName, SafeOutput* out,
+                      std::string* writerPath, std::string* message);
+// Moves the written file over target (or copies it into a direct output) and
+// removes the folder.
 bool safeStagingCommit(SafeOutput* out, std::string* message);
 void safeStagingAbandon(SafeOutput* out);
 

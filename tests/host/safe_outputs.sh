@@ -142,7 +142,7 @@ mkfifo fifo.pbm fifo.xbm
 cmp -s from-fifo.pbm big.pbm && [ -p fifo.pbm ] || fail "load into a FIFO"
 # The reader comes late: the save waits for it rather than writing to no one.
 (sleep 0.3; cat fifo.xbm > from-fifo.xbm) & "$host" save icons/i1.pbm fifo.xbm 2>/dev/null; wait $!
-[ -p fifo.xbm ] && grep -q "fifo_xbm_bits" from-fifo.xbm || fail "save into a FIFO"
+[ -p fifo.xbm ] && grep -q "fifo_bits" from-fifo.xbm || fail "save into a FIFO"
 "$host" load --format pbm big.xbm /dev/stdout | cmp -s - big.pbm || fail "load to /dev/stdout on a pipe"
 cp old.txt real.pbm; ln -s real.pbm link.pbm
 "$host" load big.xbm link.pbm
@@ -166,4 +166,11 @@ done
 [ ! -e x.pbm ] && [ ! -e 'c\d.xbm' ] || fail "an output was made for a refused name"
 no_leftovers "refusals"
 echo "the input as output, and names with a backslash: refused"
+
+# The longest name a file may have (255 bytes) is still an output.
+long="$(printf 'n%.0s' $(seq 251))"
+"$host" save icons/i1.pbm "$long.xbm" 2>/dev/null || fail "save to a 255-byte name"
+"$host" load "$long.xbm" "$long.pbm" || fail "load to a 255-byte name"
+no_leftovers "255-byte names"
+echo "255-byte names: saved and loaded"
 echo "safe outputs: all checks passed"

@@ -88,7 +88,7 @@ std::string listing(const std::string& folder) {
 // Stages target and answers the name to hand the module.
 bool stage(const std::string& target, SafeOutput* staged, std::string* name) {
     std::string writerPath, message;
-    if (!safeStagingBegin(target, staged, &writerPath, &message)) return false;
+    if (!safeStagingBegin(target, cIdentifierFor(target), staged, &writerPath, &message)) return false;
     return moduleFileName(writerPath, name);
 }
 
@@ -147,7 +147,7 @@ TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
     ASSERT_EQ(RES_OK, save(&module, name, -1));
     ASSERT_TRUE(safeStagingCommit(&staged, &message)) << message;
     const std::string saved = readWhole(target);
-    EXPECT_EQ(0u, saved.find("#define icon_xbm_width 64 \n#define icon_xbm_height 200 \n"))
+    EXPECT_EQ(0u, saved.find("#define icon_width 64 \n#define icon_height 200 \n"))
         << saved.substr(0, 80);
     EXPECT_EQ("icon.xbm\n", listing(folder));
     struct stat st;
@@ -160,11 +160,27 @@ TEST(FileNames, WhatTheModuleIsHandedAndWhatItNames) {
     EXPECT_TRUE(moduleFileName("out/sub/icon.xbm", &name));
     EXPECT_EQ("out\\sub\\icon.xbm", name);
     EXPECT_FALSE(moduleFileName("odd\\name.xbm", &name)) << "a backslash of its own on POSIX";
-    EXPECT_EQ("icon_xbm", xbmIdentifierOf("out/icon.xbm"));
-    EXPECT_EQ("my_logo_v2_xbm", xbmIdentifierOf("a.b/my logo.v2.xbm"));
+    const struct {
+        const char* path;
+        const char* identifier;
+    } names[] = {
+        {"out/icon.xbm", "icon"},
+        {"out/my-icon.xbm", "my_icon"},
+        {"a.b/my logo.v2.xbm", "my_logo_v2"},
+        {"9lives.xbm", "_9lives"},
+        {"a+b.xbm", "a_b"},
+        {"\xC3\xBC" "ber-\xC3\xB1.xbm", "__ber___"}, // each byte beyond ASCII
+        {".xbm", "_xbm"},
+        {"noextension", "noextension"},
+        {"-.xbm", "_"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(n.identifier, cIdentifierFor(n.path)) << n.path;
+    EXPECT_EQ(IDENTIFIER_MOST, cIdentifierFor(std::string(300, 'x') + ".xbm").size());
     EXPECT_TRUE(isCIdentifier("icon_xbm"));
     EXPECT_FALSE(isCIdentifier("my-icon_xbm"));
     EXPECT_FALSE(isCIdentifier("9lives_xbm"));
+    EXPECT_FALSE(isCIdentifier(std::string(IDENTIFIER_MOST + 1, 'x')));
     EXPECT_EQ("dir/icon.png", outputNameIn("dir", "a/b/icon.xbm", ".png"));
     EXPECT_EQ("dir/README.pbm", outputNameIn("dir/", "README", ".pbm"));
 }

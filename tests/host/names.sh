@@ -1,0 +1,48 @@
+#!/bin/bash
+# The names an XBM is given compile: for each awkward file name, the saved file
+# is included and used by a C program built with -Wall -Wextra -Werror, and it
+# reads back as it was through xbmhost and netpbm's xbmtopbm. A name holding
+# "short" is warned of, and --name gives one that loads back.
+# usage: names.sh XBMHOST WORK-DIR
+set -euo pipefail
+host="$1"; work="$2"
+rm -rf "$work"; mkdir -p "$work"; cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+printf 'P1\n10 3\n1 0 1 1 0 0 1 0 1 1\n0 1 1 0 1 0 0 1 1 0\n1 1 1 1 0 0 0 0 1 1\n' > in.pbm
+"$host" load "$("$host" save in.pbm ref.xbm >/dev/null 2>&1; echo ref.xbm)" ref.pbm
+
+long="$(printf 'x%.0s' $(seq 251))"
+names=("my-icon" "a+b" "9lives" "two words" "v1.2.final" "über-ñ" "$long" "_" "UPPER")
+for base in "${names[@]}"; do
+  file="$base.xbm"
+  "$host" save in.pbm "$file" 2>warnings.txt || fail "save $file: $(cat warnings.txt)"
+  [ ! -s warnings.txt ] || fail "$file: unexpected warning: $(cat warnings.txt)"
+  id=$(sed -n 's/^#define \(.*\)_width .*/\1/p' "$file")
+  printf '#include "%s"\nint main(void) { return %s_width + %s_height + %s_bits[0] - 48; }\n' \
+    "$file" "$id" "$id" "$id" > use.c
+  gcc -std=c99 -Wall -Wextra -Werror -c use.c -o use.o || fail "$file ($id) does not compile"
+  "$host" load "$file" back.pbm
+  cmp -s back.pbm ref.pbm || fail "$file does not load back through xbmhost"
+  xbmtopbm "$file" > netpbm.pbm 2>/dev/null || fail "xbmtopbm refuses $file"
+  cmp -s netpbm.pbm ref.pbm || fail "$file does not load back through xbmtopbm"
+  echo "${base:0:40}: $id compiles and reads back"
+done
+
+# "short" in a name makes readers take 16-bit values: warned of; --name helps.
+"$host" save in.pbm shortcut.xbm 2>warnings.txt
+grep -q 'holds "short".*--name' warnings.txt || fail "no warning for a name holding short"
+"$host" save --name=cut in.pbm shortcut.xbm 2>warnings.txt
+[ ! -s warnings.txt ] || fail "--name still warned: $(cat warnings.txt)"
+"$host" load shortcut.xbm back.pbm && cmp -s back.pbm ref.pbm || fail "--name cut does not load back"
+grep -q '^#define cut_width 10 $' shortcut.xbm || fail "--name did not name the file's names"
+echo "shortcut.xbm: warned; --name cut reads back"
+
+# --name is a C identifier, and one name cannot serve a batch.
+for bad in "my-icon" "9lives" "" "$(printf 'y%.0s' $(seq 201))"; do
+  status=0; "$host" save --name "$bad" in.pbm bad.xbm 2>/dev/null || status=$?
+  [ $status -eq 2 ] || fail "--name '$bad' answered $status"
+done
+status=0; "$host" save --name x --out-dir out in.pbm ref.pbm 2>/dev/null || status=$?
+[ $status -eq 2 ] || fail "--name for a batch of two answered $status"
+[ ! -e bad.xbm ] && [ ! -e out ] || fail "a refused --name made an output"
+echo "--name: refused unless a C identifier for one output"
