@@ -1,5 +1,5 @@
-// The example host's picture readers on any bytes: PBM (P1 and P4) and PNG
-// through the platform's library. Whatever the header declares, a reader
+// The example host's picture readers on any bytes: netpbm's formats (PBM,
+// PGM, PPM, PAM) and PNG through the platform's library. Whatever the header declares, a reader
 // refuses with a reason or delivers a picture whose rows are all there; no
 // size from the file may overflow, over-allocate or end the process.
 #include <stdint.h>
@@ -8,19 +8,26 @@
 
 #include <string>
 
-#include "pbm.h"
+#include "netpbm.h"
 #include "png_io.h"
 
 namespace {
 
-void check(bool read, const HostBitmap& image, const std::string& error) {
+void check(bool read, const Picture& picture, const std::string& error) {
     if (!read) {
         if (error.empty()) abort(); // a refusal always says why
         return;
     }
-    const size_t rows = static_cast<size_t>(hostRowLength(image.width)) *
-                        static_cast<size_t>(image.height);
-    if (image.width < 1 || image.height < 1 || image.bits.size() != rows) abort();
+    if (picture.oneBit) {
+        const HostBitmap& image = picture.bits;
+        const size_t rows = static_cast<size_t>(hostRowLength(image.width)) *
+                            static_cast<size_t>(image.height);
+        if (image.width < 1 || image.height < 1 || image.bits.size() != rows) abort();
+    } else {
+        const GreyImage& grey = picture.grey;
+        const size_t pixels = static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height);
+        if (grey.width < 1 || grey.height < 1 || grey.level.size() != pixels) abort();
+    }
 }
 
 } // namespace
@@ -30,12 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int reader = 0; reader < 2; ++reader) {
         FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
         if (f == nullptr) return 0;
-        HostBitmap image;
+        Picture picture;
         std::string error;
-        const bool read = reader == 0 ? pbmRead(f, &image, &error)
-                                      : pngRead(f, PNG_DEFAULT_THRESHOLD, &image, &error);
+        bool read;
+        if (reader == 0) {
+            read = netpbmRead(f, &picture, &error);
+        } else {
+            picture.oneBit = false;
+            read = pngRead(f, &picture.grey, &error);
+        }
         fclose(f);
-        check(read, image, error);
+        check(read, picture, error);
     }
     return 0;
 }

@@ -26,7 +26,12 @@
 
 namespace {
 
-enum class Direction { Load, Save };
+// Convert: either, as the file names say; it takes the options of both.
+enum class Direction { Load, Save, Convert };
+
+const char* commandName(Direction direction) {
+    return direction == Direction::Load ? "load" : direction == Direction::Save ? "save" : "convert";
+}
 
 struct Arguments {
     ConvertOptions options;
@@ -34,6 +39,7 @@ struct Arguments {
     std::string outDir;
     int32_t threads = 0;
     bool quiet = false; // -q: no warnings
+    std::string picture; // the last option given that only a save takes
     std::vector<std::string> files;
 };
 
@@ -48,8 +54,8 @@ bool number(const char* text, int32_t low, int32_t high, int32_t* value) {
 // Parses the options of load or save; answers 0 or the usage exit status.
 // Options take their value as "--opt value" or "--opt=value"; "--" ends them.
 int parse(Direction direction, int argc, char** argv, Arguments* a) {
-    const char* command = direction == Direction::Load ? "load" : "save";
-    const bool save = direction == Direction::Save;
+    const char* command = commandName(direction);
+    const bool save = direction != Direction::Load;
     char problem[160];
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
@@ -64,12 +70,17 @@ int parse(Direction direction, int argc, char** argv, Arguments* a) {
         }
         const size_t equals = word.find('=');
         const std::string option = word.substr(0, equals);
-        const bool valued = option == "--format" || option == "--out-dir" || option == "-j" ||
-                            (save && (option == "--threshold" || option == "--name"));
+        const bool valued =
+            option == "--format" || option == "--out-dir" || option == "-j" ||
+            (save && (option == "--threshold" || option == "--name" || option == "--dither" ||
+                      option == "--resize" || option == "--rotate" || option == "--flip"));
         if (!valued && equals != std::string::npos) {
             snprintf(problem, sizeof problem, "%s: %.60s takes no value", command, option.c_str());
             return usageError(command, problem);
         }
+        if (option != "--format" && option != "--out-dir" && option != "-j" && option != "-q" &&
+            option != "--quiet")
+            a->picture = option; // an option only a save takes
         std::string value;
         if (valued && equals != std::string::npos) {
             value = word.substr(equals + 1);
@@ -83,8 +94,11 @@ int parse(Direction direction, int argc, char** argv, Arguments* a) {
         }
         if (option == "--format") {
             a->options.format = formatNamed(value);
-            if (a->options.format != ImageFormat::Pbm && a->options.format != ImageFormat::Png)
+            const ImageFormat f = a->options.format;
+            if (!save && f != ImageFormat::Pbm && f != ImageFormat::Png)
                 return usageError(command, "--format is pbm or png");
+            if (save && f != ImageFormat::Pbm && f != ImageFormat::Pnm && f != ImageFormat::Png)
+                return usageError(command, "--format is pbm, pgm, ppm, pam or png");
         } else if (option == "--out-dir") {
             a->batch = true;
             a->outDir = value;
@@ -93,9 +107,41 @@ int parse(Direction direction, int argc, char** argv, Arguments* a) {
                 return usageError(command, "-j needs a number of threads from 1 to 1024");
         } else if (option == "--threshold") {
             int32_t t = 0;
-            if (!number(value.c_str(), 0, 255, &t))
-                return usageError(command, "--threshold needs a number from 0 to 255");
-            a->options.threshold = t;
+            if (value == "auto") {
+                a->options.rule.otsu = true;
+            } else if (number(value.c_str(), 0, 255, &t)) {
+                a->options.rule.otsu = false;
+                a->options.rule.threshold = t;
+            } else {
+                return usageError(command, "--threshold needs a number from 0 to 255, or auto");
+            }
+        } else if (option == "--dither") {
+            Dither& d = a->options.rule.dither;
+            if (value == "floyd-steinberg") {
+                d = Dither::FloydSteinberg;
+            } else if (value == "atkinson") {
+                d = Dither::Atkinson;
+            } else if (value == "ordered") {
+                d = Dither::Ordered;
+            } else if (value == "none") {
+                d = Dither::None;
+            } else {
+                return usageError(command,
+                                  "--dither is floyd-steinberg, atkinson, ordered or none");
+            }
+        } else if (option == "--resize") {
+            if (!parseResize(value, &a->options.steps.resize)) {
+                return usageError(command, "--resize needs WxH (fit inside), WxH! (exactly), Wx "
+                                           "or xH, each side from 1 to 16777216");
+            }
+        } else if (option == "--rotate") {
+            if (value != "90" && value != "180" && value != "270")
+                return usageError(command, "--rotate is 90, 180 or 270 (degrees clockwise)");
+            a->options.steps.rotate = atoi(value.c_str());
+        } else if (option == "--flip") {
+            if (value != "h" && value != "v")
+                return usageError(command, "--flip is h (left for right) or v (upside down)");
+            a->options.steps.flip = value[0];
         } else if (option == "--name") {
             if (!isCIdentifier(value)) {
                 return usageError(command, "--name needs a C identifier: letters, digits and _, "
@@ -263,10 +309,43 @@ int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
     return refused > 0 ? EXIT_REFUSED : 0;
 }
 
+// Which way convert goes: to XBM when the output is one, from XBM when the
+// input is; a batch from XBM when its inputs all are, to XBM when none is.
+int chooseDirection(const Arguments& a, Direction* direction) {
+    const auto isXbm = [](const std::string& name) {
+        return formatOfName(name) == ImageFormat::Xbm;
+    };
+    if (a.batch) {
+        size_t xbm = 0;
+        for (const std::string& f : a.files)
+            xbm += isXbm(f) ? 1 : 0;
+        if (xbm != 0 && xbm != a.files.size())
+            return usageError("convert", "a batch converts XBM files or other pictures, not both");
+        *direction = xbm != 0 ? Direction::Load : Direction::Save;
+    } else if (a.files.size() == 2 && isXbm(a.files[1])) {
+        *direction = Direction::Save;
+    } else if (a.files.size() == 2 && (isXbm(a.files[0]) || a.files[1] == "-")) {
+        *direction = Direction::Load;
+    } else if (a.files.size() == 2) {
+        return usageError("convert", "one of the two files must be an .xbm file");
+    } else {
+        return usageError("convert", "convert needs an input and an output file");
+    }
+    if (*direction == Direction::Load && !a.picture.empty()) {
+        return usageError("convert", (a.picture + " applies to pictures made into XBM").c_str());
+    }
+    if (*direction == Direction::Load && a.options.format == ImageFormat::Pnm)
+        return usageError("convert", "--format is pbm or png for an XBM made into a picture");
+    return 0;
+}
+
 int run(Direction direction, const XbmModule* module, int argc, char** argv) {
-    const char* command = direction == Direction::Load ? "load" : "save";
+    const char* command = commandName(direction);
     Arguments a;
     if (int status = parse(direction, argc, argv, &a)) return status;
+    if (direction == Direction::Convert) {
+        if (int status = chooseDirection(a, &direction)) return status;
+    }
     if (a.batch) {
         if (a.files.empty()) return usageError(command, "--out-dir needs at least one file");
         if (!a.options.name.empty() && a.files.size() > 1)
@@ -276,7 +355,7 @@ int run(Direction direction, const XbmModule* module, int argc, char** argv) {
     if (a.files.size() != 2) {
         return usageError(command, direction == Direction::Load
                                        ? "load needs an XBM file and an output file"
-                                       : "save needs one PBM or PNG file and one output XBM file");
+                                       : "save needs one picture and one output XBM file");
     }
     if (direction == Direction::Load) {
         const ImageFormat format = loadOutputFormat(a.files[1], a.options);
@@ -304,4 +383,8 @@ int commandLoad(const XbmModule* module, int argc, char** argv) {
 
 int commandSave(const XbmModule* module, int argc, char** argv) {
     return run(Direction::Save, module, argc, argv);
+}
+
+int commandConvert(const XbmModule* module, int argc, char** argv) {
+    return run(Direction::Convert, module, argc, argv);
 }

@@ -10,6 +10,7 @@ constexpr int EXIT_USAGE = 2;
 int commandInfo(const XbmModule* module, int argc, char** argv);
 int commandLoad(const XbmModule* module, int argc, char** argv);
 int commandSave(const XbmModule* module, int argc, char** argv);
+int commandConvert(const XbmModule* module, int argc, char** argv);
 int commandShow(const XbmModule* module, int argc, char** argv);
 
 // Usage texts: the whole program's (command null) or one command's.

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     if (strcmp(command, "info") == 0) run = commandInfo;
     if (strcmp(command, "load") == 0) run = commandLoad;
     if (strcmp(command, "save") == 0) run = commandSave;
+    if (strcmp(command, "convert") == 0) run = commandConvert;
     if (strcmp(command, "show") == 0) run = commandShow;
     if (run == nullptr && !version)
         return usageError(nullptr, ("unknown command '" + std::string(command) + "'").c_str());

@@ -10,7 +10,7 @@
 #endif
 
 #include "interrupts.h"
-#include "pbm.h"
+#include "netpbm.h"
 #include "result_text.h"
 #include "safe_output.h"
 
@@ -80,6 +80,36 @@ bool endsWhole(const std::string& path) {
                        memcmp(tail, CLOSING, 4) == 0;
     fclose(f);
     return whole;
+}
+
+// The picture as the module saves it: a PBM as it is when nothing is to be
+// done to it; everything else through grey levels, the steps and the rule.
+bool makeOneBit(Picture* picture, const ConvertOptions& options, HostBitmap* image,
+                std::string* why) {
+    if (picture->oneBit && !options.steps.any()) {
+        *image = std::move(picture->bits);
+        return true;
+    }
+    if (picture->oneBit) {
+        const HostBitmap& bits = picture->bits;
+        const size_t rowLength = static_cast<size_t>(hostRowLength(bits.width));
+        GreyImage& grey = picture->grey;
+        grey.width = bits.width;
+        grey.height = bits.height;
+        grey.level.assign(static_cast<size_t>(bits.width) * static_cast<size_t>(bits.height), 255);
+        for (int32_t y = 0; y < bits.height; ++y) {
+            for (int32_t x = 0; x < bits.width; ++x) {
+                const uint8_t byte = bits.bits[static_cast<size_t>(y) * rowLength +
+                                               static_cast<size_t>(x >> 3)];
+                if (byte & (0x80u >> (x & 7)))
+                    grey.level[static_cast<size_t>(y) * static_cast<size_t>(bits.width) +
+                               static_cast<size_t>(x)] = 0;
+            }
+        }
+    }
+    if (!applySteps(&picture->grey, options.steps, why)) return false;
+    greyToBitmap(picture->grey, options.rule, image);
+    return true;
 }
 
 } // namespace
@@ -179,16 +209,22 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
 #endif
     ImageFormat format = options.format;
     if (format == ImageFormat::Unknown && in != "-") format = formatOfName(in);
-    if (format != ImageFormat::Pbm && format != ImageFormat::Png)
+    if (format != ImageFormat::Pbm && format != ImageFormat::Pnm && format != ImageFormat::Png)
         format = looksLikePng(f) ? ImageFormat::Png : ImageFormat::Pbm;
-    HostBitmap image;
+    Picture picture;
     std::string error;
-    const bool read = format == ImageFormat::Png ? pngRead(f, options.threshold, &image, &error)
-                                                 : pbmRead(f, &image, &error);
+    const bool read =
+        format == ImageFormat::Png ? pngRead(f, &picture.grey, &error)
+                                   : netpbmRead(f, &picture, &error);
     if (f != stdin) fclose(f);
     if (!read) {
         *message =
             in + ": " + (format == ImageFormat::Png ? "cannot read the PNG file: " : "") + error;
+        return false;
+    }
+    HostBitmap image;
+    if (!makeOneBit(&picture, options, &image, &error)) {
+        *message = in + ": " + error;
         return false;
     }
 

@@ -8,11 +8,14 @@
 
 #include "file_names.h"
 #include "host_session.h"
+#include "one_bit.h"
 #include "png_io.h"
+#include "transform.h"
 
 struct ConvertOptions {
     ImageFormat format = ImageFormat::Unknown; // --format: the side that is not XBM
-    int threshold = PNG_DEFAULT_THRESHOLD;
+    PictureSteps steps; // save: turn, mirror, resize
+    OneBitRule rule;    // save: how grey becomes black and white
     HostSaveOptions save;
     std::string name; // --name: the identifier to write; empty: from the output's name
 };

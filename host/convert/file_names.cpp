@@ -30,6 +30,7 @@ ImageFormat formatNamed(const std::string& name) {
     for (char c : name)
         n += lower(c);
     if (n == "pbm") return ImageFormat::Pbm;
+    if (n == "pgm" || n == "ppm" || n == "pam" || n == "pnm") return ImageFormat::Pnm;
     if (n == "png") return ImageFormat::Png;
     if (n == "xbm") return ImageFormat::Xbm;
     return ImageFormat::Unknown;

@@ -4,9 +4,11 @@
 
 #include <string>
 
-enum class ImageFormat { Unknown, Pbm, Png, Xbm };
+// Pnm: PGM, PPM, PAM or PNM, read as netpbm files (and PBM with them).
+enum class ImageFormat { Unknown, Pbm, Pnm, Png, Xbm };
 
-// "pbm", "png" or "xbm" as a format; Unknown for anything else.
+// "pbm", "pgm", "ppm", "pam", "pnm", "png" or "xbm" as a format; Unknown for
+// anything else.
 ImageFormat formatNamed(const std::string& name);
 // The format a file name's extension names (case-insensitive); Unknown if none.
 ImageFormat formatOfName(const std::string& path);

@@ -8,15 +8,13 @@
 
 #include <string>
 
+#include "grey_image.h"
 #include "host_session.h"
 
-constexpr int PNG_DEFAULT_THRESHOLD = 128;
-
-// Reads a PNG of any colour type and depth from in. Each pixel is laid over
-// white by its transparency (fully transparent pixels are white), and is black
-// when its luminance is below threshold (0-255). On failure returns false with
-// the PNG library's reason.
-bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error);
+// Reads a PNG of any colour type and depth from in, as grey levels: each
+// pixel's luminance laid over white by its transparency (fully transparent
+// pixels are white). On failure returns false with the PNG library's reason.
+bool pngRead(FILE* in, GreyImage* image, std::string* error);
 
 // Writes a 1-bit greyscale PNG, black ink on white, one row at a time.
 struct PngWriter;

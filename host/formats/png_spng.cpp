@@ -74,11 +74,10 @@ bool unavailable(std::string* error) {
 // Interlaced images are decoded whole; this bounds what they may ask for.
 constexpr size_t MAX_WHOLE_DECODE = size_t(1) << 28;
 
-void thresholdRow(const uint8_t* rgba, int32_t width, int threshold, uint8_t* row) {
+void greyRow(const uint8_t* rgba, int32_t width, uint8_t* row) {
     for (int32_t x = 0; x < width; ++x) {
         const uint8_t* p = rgba + 4 * static_cast<size_t>(x);
-        if (pngLuminanceOverWhite(p[0], p[1], p[2], p[3]) < threshold)
-            row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+        row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(p[0], p[1], p[2], p[3]));
     }
 }
 
@@ -89,7 +88,7 @@ bool failed(int res, std::string* error) {
 
 } // namespace
 
-bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
+bool pngRead(FILE* in, GreyImage* image, std::string* error) {
     if (unavailable(error)) return false;
     const Spng& lib = spng();
     spng_ctx* ctx = lib.ctx_new(0);
@@ -107,16 +106,16 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
     res = lib.get_ihdr(ctx, &ihdr);
     if (res != 0) return failed(res, error);
     std::string why;
-    if (!imageSizeAllowed(ihdr.width, ihdr.height, &why)) {
+    if (!greyImageSizeAllowed(ihdr.width, ihdr.height, &why)) {
         *error = "the PNG image " + why;
         return false;
     }
     const int32_t width = static_cast<int32_t>(ihdr.width);
     const int32_t height = static_cast<int32_t>(ihdr.height);
-    const size_t rowLength = static_cast<size_t>(hostRowLength(width));
+    const size_t rowLength = static_cast<size_t>(width);
     image->width = width;
     image->height = height;
-    image->bits.assign(rowLength * static_cast<size_t>(height), 0);
+    image->level.assign(rowLength * static_cast<size_t>(height), 255);
     const size_t rgbaRow = 4 * static_cast<size_t>(width);
 
     if (ihdr.interlace_method != 0) {
@@ -131,8 +130,8 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
         res = lib.decode_image(ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
         if (res != 0) return failed(res, error);
         for (int32_t y = 0; y < height; ++y) {
-            thresholdRow(&rgba[rgbaRow * static_cast<size_t>(y)], width, threshold,
-                         &image->bits[rowLength * static_cast<size_t>(y)]);
+            greyRow(&rgba[rgbaRow * static_cast<size_t>(y)], width,
+                    &image->level[rowLength * static_cast<size_t>(y)]);
         }
         return true;
     }
@@ -148,8 +147,7 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
         res = lib.decode_row(ctx, rgba.data(), rgba.size());
         if (res != 0 && res != SPNG_EOI) break;
         if (info.row_num < ihdr.height) {
-            thresholdRow(rgba.data(), width, threshold,
-                         &image->bits[rowLength * static_cast<size_t>(info.row_num)]);
+            greyRow(rgba.data(), width, &image->level[rowLength * static_cast<size_t>(info.row_num)]);
         }
         if (res == SPNG_EOI) break;
     }

@@ -87,7 +87,7 @@ bool readAll(FILE* in, std::vector<uint8_t>* bytes) {
 
 } // namespace
 
-bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
+bool pngRead(FILE* in, GreyImage* image, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!readAll(in, &bytes)) {
         *error = "the file cannot be read";
@@ -120,25 +120,24 @@ bool pngRead(FILE* in, int threshold, HostBitmap* image, std::string* error) {
     hr = converted->GetSize(&width, &height);
     if (FAILED(hr)) return *error = reason("size", hr), false;
     std::string why;
-    if (!imageSizeAllowed(width, height, &why)) {
+    if (!greyImageSizeAllowed(width, height, &why)) {
         *error = "the PNG image " + why;
         return false;
     }
-    const size_t rowLength = static_cast<size_t>(hostRowLength(static_cast<int32_t>(width)));
+    const size_t rowLength = static_cast<size_t>(width);
     image->width = static_cast<int32_t>(width);
     image->height = static_cast<int32_t>(height);
-    image->bits.assign(rowLength * height, 0);
+    image->level.assign(rowLength * height, 255);
     std::vector<uint8_t> bgra(4 * static_cast<size_t>(width));
     for (UINT y = 0; y < height; ++y) {
         const WICRect rect = {0, static_cast<INT>(y), static_cast<INT>(width), 1};
         hr = converted->CopyPixels(&rect, static_cast<UINT>(bgra.size()),
                                    static_cast<UINT>(bgra.size()), bgra.data());
         if (FAILED(hr)) return *error = reason("pixels", hr), false;
-        uint8_t* row = &image->bits[rowLength * y];
+        uint8_t* row = &image->level[rowLength * y];
         for (UINT x = 0; x < width; ++x) {
             const uint8_t* p = &bgra[4 * static_cast<size_t>(x)];
-            if (pngLuminanceOverWhite(p[2], p[1], p[0], p[3]) < threshold)
-                row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+            row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(p[2], p[1], p[0], p[3]));
         }
     }
     return true;

@@ -149,6 +149,43 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   run save pngs/truncated.png fresh/new.xbm
   listing fresh
 
+  echo "--- pictures: grey and colour netpbm input, the 1-bit rules, resizing, turns"
+  # The same bytes from both builds for every option, on each kind of input.
+  python3 - <<'PY'
+import math
+w, h = 48, 32
+def level(x, y):
+    return int(127.5 + 127.5 * math.sin(x / 5.0) * math.cos(y / 7.0))
+open("smooth.pgm", "wb").write(b"P5\n%d %d\n255\n" % (w, h) + bytes(level(x, y) for y in range(h) for x in range(w)))
+open("smooth16.pgm", "wb").write(b"P5\n%d %d\n65535\n" % (w, h) + b"".join((level(x, y) * 257).to_bytes(2, "big") for y in range(h) for x in range(w)))
+open("plain.pgm", "w").write("P2\n# a comment\n8 2\n15\n0 2 4 6 8 10 12 15\n15 12 10 8 6 4 2 0\n")
+open("colour.ppm", "wb").write(b"P6\n%d %d\n255\n" % (w, h) + bytes(v for y in range(h) for x in range(w) for v in (x * 5, y * 8, (x + y) * 3)))
+open("plain.ppm", "w").write("P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  128 128 128\n")
+open("alpha.pam", "wb").write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n" % (w, h) + bytes(v for y in range(h) for x in range(w) for v in (level(x, y), x * 5)))
+open("bw.pam", "wb").write(b"P7\nWIDTH 8\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n" + bytes([0, 1, 0, 1, 1, 0, 0, 1]))
+PY
+  for input in smooth.pgm smooth16.pgm plain.pgm colour.ppm plain.ppm alpha.pam bw.pam pngs/grey_8.png icon.pbm; do
+    for options in "" "--dither floyd-steinberg" "--dither=atkinson" "--dither ordered" \
+        "--threshold auto" "--threshold=60" "--resize 24x24" "--resize 60x20!" "--resize x10" \
+        "--rotate 90" "--rotate 180" "--rotate 270" "--flip h" "--flip v" \
+        "--invert --rotate 90 --resize 16x16 --dither floyd-steinberg"; do
+      # shellcheck disable=SC2086
+      if xbmhost save -q $options "$input" pic.xbm >/dev/null 2>&1; then
+        echo "$(sha256sum < pic.xbm | cut -c1-16) $input $options"
+      else
+        echo "refused: $input $options"
+      fi
+    done
+  done
+  run save --dither=blue smooth.pgm pic.xbm
+  run save --resize 0x10 smooth.pgm pic.xbm
+  run save --rotate 45 smooth.pgm pic.xbm
+  run save --flip d smooth.pgm pic.xbm
+  printf 'P5\n4 4\n0\n' > zeromax.pgm
+  run save zeromax.pgm pic.xbm
+  printf 'P7\nWIDTH 2\nENDHDR\n' > short.pam
+  run save short.pam pic.xbm
+
   echo "--- help"
   run help load
   run help save
