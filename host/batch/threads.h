@@ -9,8 +9,12 @@ int32_t usableCores();
 
 // Calls job(context, index) once for every index below count, on up to
 // threads threads (the calling one among them); returns when all are done.
+// With tick, the calling thread converts nothing: it calls tick(context)
+// every tickMs milliseconds while the others work (a progress line that moves
+// even while one long file holds every thread), and returns as soon as they
+// are done.
 void runOnThreads(int32_t threads, int32_t count, void (*job)(void* context, int32_t index),
-                  void* context);
+                  void* context, void (*tick)(void* context) = nullptr, int32_t tickMs = 0);
 
 // A lock around what the workers share.
 struct HostLock {

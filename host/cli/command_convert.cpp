@@ -208,6 +208,11 @@ struct Batch {
     double lastShown = 0;
 };
 
+// A batch shorter than this shows no progress line; a longer one redraws it
+// this often.
+constexpr double PROGRESS_AFTER = 0.5;
+constexpr int32_t PROGRESS_EVERY_MS = 200;
+
 void convertOne(void* context, int32_t index) {
     Batch* b = static_cast<Batch*>(context);
     const size_t i = static_cast<size_t>(index);
@@ -224,14 +229,21 @@ void convertOne(void* context, int32_t index) {
     b->warnings[i] = warnings;
     b->begun[i] = !skipped;
     ++b->finished;
-    if (b->progress) {
-        const double now = seconds();
-        if (now - b->started > 1.0 && now - b->lastShown > 0.1) {
-            fprintf(stderr, "\rxbmhost: %d of %zu files", b->finished, b->inputs.size());
-            fflush(stderr);
-            b->lastShown = now;
-        }
-    }
+    b->lock.unlock();
+}
+
+// The progress line, redrawn while the batch runs: files count as they
+// finish, whatever their order, and the line moves on a clock rather than on
+// finished files, so that one long file does not freeze it.
+void showProgress(void* context) {
+    Batch* b = static_cast<Batch*>(context);
+    const double now = seconds();
+    if (now - b->started < PROGRESS_AFTER) return;
+    b->lock.lock();
+    fprintf(stderr, "\rxbmhost: %d of %zu files, %.0f s", b->finished, b->inputs.size(),
+            now - b->started);
+    fflush(stderr);
+    b->lastShown = now;
     b->lock.unlock();
 }
 
@@ -283,7 +295,8 @@ int runBatch(Direction direction, const XbmModule* module, const Arguments& a) {
     b.progress = isTerminal(stderr);
     b.started = seconds();
     const int32_t threads = a.threads > 0 ? a.threads : usableCores();
-    runOnThreads(threads, static_cast<int32_t>(n), convertOne, &b);
+    runOnThreads(threads, static_cast<int32_t>(n), convertOne, &b,
+                 b.progress ? showProgress : nullptr, PROGRESS_EVERY_MS);
     if (b.progress && b.lastShown > 0) fputs("\r\033[K", stderr);
 
     size_t refused = 0, notStarted = 0;

@@ -33,7 +33,7 @@ const char BATCH[] =
     "  -j N                N files at a time (default: the cores this process may use)\n"
     "A batch ends with a summary on standard error: how many files were converted,\n"
     "and each refused file with the reason; the exit status is 1 if any was refused.\n"
-    "On a terminal a progress line shows while a batch runs longer than a second.\n";
+    "On a terminal a progress line shows while a batch runs longer than half a second.\n";
 
 struct CommandUsage {
     const char* name;
