@@ -46,3 +46,10 @@ status=0; "$host" save --name x --out-dir out in.pbm ref.pbm 2>/dev/null || stat
 [ $status -eq 2 ] || fail "--name for a batch of two answered $status"
 [ ! -e bad.xbm ] && [ ! -e out ] || fail "a refused --name made an output"
 echo "--name: refused unless a C identifier for one output"
+
+# An answer that cannot be written is a failure, not a success.
+status=0; "$host" --version > /dev/full 2>/dev/null || status=$?
+[ $status -eq 1 ] || fail "--version into a full disk answered $status"
+status=0; "$host" frobnicate 2>err.txt || status=$?
+[ $status -eq 2 ] && grep -q "unknown command 'frobnicate'" err.txt || fail "an unknown command: $status $(cat err.txt)"
+echo "--version into a full disk: 1; an unknown command named: 2"
