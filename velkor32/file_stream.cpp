@@ -32,6 +32,10 @@ struct Stream {
     // written from bufferStart that are not in the file yet.
     int64_t bufferStart;
     int32_t bufferLength;
+    // Reading: the fill met the end of the file, which the buffer then holds,
+    // as long as nothing was written through the kernel since (fillWrites).
+    bool bufferHasEnd;
+    uint32_t fillWrites;
     // The file refused buffered bytes that a write had already answered as
     // written: the file lacks them, so no later write may succeed.
     bool lost;
@@ -57,6 +61,11 @@ struct HandleTable {
 };
 
 HandleTable g_handles;
+
+// Counts the writes any handle sent to a file: a buffer that holds the end
+// of its file answers "end" only while none was sent since it was filled, so
+// that a file that grows through another handle is read to its new end.
+std::atomic<uint32_t> g_writes{0};
 
 Stream* find(int32_t handle) {
     if (handle < 0 || handle >= CHUNKS * CHUNK_SLOTS) return nullptr;
@@ -114,6 +123,7 @@ int32_t writeAt(Stream* s, const uint8_t* bytes, int32_t count, int64_t at) {
         done += put;
         s->osPosition += put;
     }
+    g_writes.fetch_add(1, std::memory_order_release);
     return done;
 }
 
@@ -163,6 +173,8 @@ int32_t streamAdopt(int fd) {
     s->mode = Mode::Empty;
     s->bufferStart = 0;
     s->bufferLength = 0;
+    s->bufferHasEnd = false;
+    s->fillWrites = 0;
     s->lost = false;
     return handle;
 }
@@ -188,18 +200,24 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
         if (got > 0) s->position += got;
         return got;
     }
-    const bool held = s->mode == Mode::Reading && s->position >= s->bufferStart &&
-                      s->position + count <= s->bufferStart + s->bufferLength;
+    const int64_t bufferEnd = s->bufferStart + s->bufferLength;
+    const bool held =
+        s->mode == Mode::Reading && s->position >= s->bufferStart && s->position <= bufferEnd &&
+        (s->position + count <= bufferEnd ||
+         (s->bufferHasEnd && s->fillWrites == g_writes.load(std::memory_order_acquire)));
     if (!held) {
         // The buffer is filled from the read's own start, so that the module's
         // move back within the line it just read stays in the buffer. A short
         // fill means the file ends there.
         s->mode = Mode::Empty;
+        const uint32_t writes = g_writes.load(std::memory_order_acquire);
         const int32_t got = readAt(s, s->buffer, BUFFER_SIZE, s->position);
         if (got < 0) return -1;
         s->mode = Mode::Reading;
         s->bufferStart = s->position;
         s->bufferLength = got;
+        s->bufferHasEnd = got < BUFFER_SIZE;
+        s->fillWrites = writes;
     }
     // Within the buffer, so below 64 KiB.
     const int32_t at = static_cast<int32_t>(s->position - s->bufferStart);
