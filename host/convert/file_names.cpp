@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 bool isSeparator(char c) {
@@ -85,8 +89,32 @@ bool moduleFileName(const std::string& path, std::string* name) {
     return true;
 }
 
+namespace {
+
+// The name's bytes as UTF-8, which Linux hands the program already: on
+// Windows the command line comes in the system's code page, and a name of
+// the same letters would otherwise give other bytes, and so other names.
+std::string asUtf8(const std::string& name) {
+#if defined(_WIN32)
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                                      nullptr, 0);
+    if (n <= 0) return name;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), &wide[0], n);
+    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    if (m <= 0) return name;
+    std::string utf8(static_cast<size_t>(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &utf8[0], m, nullptr, nullptr);
+    return utf8;
+#else
+    return name;
+#endif
+}
+
+} // namespace
+
 std::string cIdentifierFor(const std::string& path) {
-    std::string base = baseName(path);
+    std::string base = asUtf8(baseName(path));
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     std::string id;

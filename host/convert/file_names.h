@@ -35,7 +35,8 @@ constexpr size_t IDENTIFIER_MOST = 200;
 // The prefix of the names written for a file saved as path, as other tools
 // name them: the base name without its extension, made a C identifier (every
 // byte outside A-Z, a-z, 0-9 and _ becomes _, a leading digit gets a _ before
-// it), at most IDENTIFIER_MOST bytes. "my_icon" for out/my-icon.xbm.
+// it), at most IDENTIFIER_MOST bytes; the bytes are the name's in UTF-8 on
+// every platform. "my_icon" for out/my-icon.xbm.
 std::string cIdentifierFor(const std::string& path);
 // True when identifier is a C identifier of at most IDENTIFIER_MOST bytes.
 bool isCIdentifier(const std::string& identifier);
