@@ -19,7 +19,34 @@ umask 022
 if [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ]; then
   echo "dist: warning: the work tree has uncommitted changes; they are in the packages" >&2
 fi
-rm -rf "$work" "$out"
+# Nothing is removed that this script did not make. OUT-DIR may hold only the
+# packages of an earlier run, which are replaced; WORK-DIR only the build
+# folders and logs of one. Anything else there stops the run.
+refuse() { echo "dist: $1; name a new or empty folder" >&2; exit 2; }
+only_ours() { # FOLDER PATTERN...: true when every entry of FOLDER matches a pattern
+  local folder="$1" entry name pattern ok
+  shift
+  for entry in "$folder"/* "$folder"/.[!.]* "$folder"/..?*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    name="$(basename "$entry")"; ok=no
+    for pattern in "$@"; do
+      # shellcheck disable=SC2053
+      [[ "$name" == $pattern ]] && ok=yes
+    done
+    [ "$ok" = yes ] || { echo "$name"; return 1; }
+  done
+}
+if [ -e "$out" ] || [ -L "$out" ]; then
+  [ -d "$out" ] && [ ! -L "$out" ] || refuse "$out is not a folder"
+  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter*.deb' SHA256SUMS) ||
+    refuse "$out holds $stray, which dist did not make"
+  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter*.deb "$out"/SHA256SUMS
+fi
+if [ -e "$work" ] || [ -L "$work" ]; then
+  [ -d "$work" ] && [ ! -L "$work" ] || refuse "$work is not a folder"
+  stray=$(only_ours "$work" linux mingw '*.log') || refuse "$work holds $stray, which dist did not make"
+  rm -rf -- "$work/linux" "$work/mingw" "$work"/*.log
+fi
 mkdir -p "$work" "$out"
 jobs="$(nproc)"
 for system in linux mingw; do
