@@ -77,7 +77,7 @@ int32_t hostQueryInfo(const XbmModule* module, const char* path, FltFileInfo* in
     request.fileHandle = handle;
     request.fileInfo = info;
     const int32_t res = module->info(&request);
-    *position = krnSeek(handle, 0, 1);
+    if (position != nullptr) *position = krnSeek(handle, 0, KRN_SEEK_CURRENT);
     krnClose(handle);
     return res;
 }

@@ -18,7 +18,8 @@ struct HostBitmap {
 
 int32_t hostRowLength(int32_t width);
 
-// fltInfo on a handle the host opened itself; *position is where it was left.
+// fltInfo on a handle the host opened itself; *position (unless null) is
+// where it was left.
 int32_t hostQueryInfo(const XbmModule* module, const char* path, FltFileInfo* info,
                       int32_t* position);
 

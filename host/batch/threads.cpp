@@ -17,14 +17,8 @@ namespace {
 
 // The calling thread's wait for the workers, when it ticks.
 struct Finish {
-#if defined(_WIN32)
-    CRITICAL_SECTION lock;
-    CONDITION_VARIABLE done;
-#else
-    pthread_mutex_t lock;
-    pthread_cond_t done;
-#endif
-    int32_t working; // workers still draining
+    HostLock lock;
+    int32_t working = 0; // workers still draining
 };
 
 struct Work {
@@ -43,46 +37,22 @@ void drain(Work* work) {
     }
     Finish* f = work->finish;
     if (f == nullptr) return;
-#if defined(_WIN32)
-    EnterCriticalSection(&f->lock);
-    if (--f->working == 0) WakeAllConditionVariable(&f->done);
-    LeaveCriticalSection(&f->lock);
-#else
-    pthread_mutex_lock(&f->lock);
-    if (--f->working == 0) pthread_cond_broadcast(&f->done);
-    pthread_mutex_unlock(&f->lock);
-#endif
+    f->lock.lock();
+    if (--f->working == 0) f->lock.wakeAll();
+    f->lock.unlock();
 }
 
 // Waits until every worker is done, calling tick every tickMs meanwhile.
 void tickUntilDone(Finish* f, void (*tick)(void*), void* context, int32_t tickMs) {
-#if defined(_WIN32)
-    EnterCriticalSection(&f->lock);
+    f->lock.lock();
     while (f->working > 0) {
-        if (!SleepConditionVariableCS(&f->done, &f->lock, static_cast<DWORD>(tickMs)) &&
-            f->working > 0) {
-            LeaveCriticalSection(&f->lock);
-            tick(context);
-            EnterCriticalSection(&f->lock);
-        }
+        f->lock.wait(tickMs);
+        if (f->working == 0) break;
+        f->lock.unlock();
+        tick(context);
+        f->lock.lock();
     }
-    LeaveCriticalSection(&f->lock);
-#else
-    pthread_mutex_lock(&f->lock);
-    while (f->working > 0) {
-        struct timespec until;
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += static_cast<long>(tickMs) * 1000000L;
-        until.tv_sec += until.tv_nsec / 1000000000L;
-        until.tv_nsec %= 1000000000L;
-        if (pthread_cond_timedwait(&f->done, &f->lock, &until) != 0 && f->working > 0) {
-            pthread_mutex_unlock(&f->lock);
-            tick(context);
-            pthread_mutex_lock(&f->lock);
-        }
-    }
-    pthread_mutex_unlock(&f->lock);
-#endif
+    f->lock.unlock();
 }
 
 #if defined(_WIN32)
@@ -130,15 +100,7 @@ void runOnThreads(int32_t threads, int32_t count, void (*job)(void*, int32_t), v
     if (tick != nullptr && count > 0) {
         // Every thread asked for works; the caller only watches.
         work.finish = &finish;
-        finish.working = 0;
         ++threads;
-#if defined(_WIN32)
-        InitializeCriticalSection(&finish.lock);
-        InitializeConditionVariable(&finish.done);
-#else
-        pthread_mutex_init(&finish.lock, nullptr);
-        pthread_cond_init(&finish.done, nullptr);
-#endif
     }
     // Counted before any worker starts, so that none can see the count reach
     // zero while others are still to come.
@@ -168,45 +130,82 @@ void runOnThreads(int32_t threads, int32_t count, void (*job)(void*, int32_t), v
         WaitForSingleObject(h, INFINITE);
         CloseHandle(h);
     }
-    if (work.finish != nullptr) DeleteCriticalSection(&finish.lock);
 #else
     for (pthread_t t : started)
         pthread_join(t, nullptr);
-    if (work.finish != nullptr) {
-        pthread_cond_destroy(&finish.done);
-        pthread_mutex_destroy(&finish.lock);
-    }
 #endif
 }
 
 #if defined(_WIN32)
-using Native = CRITICAL_SECTION;
+namespace {
+struct Native {
+    CRITICAL_SECTION section;
+    CONDITION_VARIABLE condition;
+};
+Native* native(unsigned char* storage) {
+    return reinterpret_cast<Native*>(storage);
+}
+} // namespace
+
 HostLock::HostLock() {
     static_assert(sizeof(Native) <= sizeof storage, "lock storage");
-    InitializeCriticalSection(new (storage) Native);
+    Native* n = new (storage) Native;
+    InitializeCriticalSection(&n->section);
+    InitializeConditionVariable(&n->condition);
 }
 HostLock::~HostLock() {
-    DeleteCriticalSection(reinterpret_cast<Native*>(storage));
+    DeleteCriticalSection(&native(storage)->section);
 }
 void HostLock::lock() {
-    EnterCriticalSection(reinterpret_cast<Native*>(storage));
+    EnterCriticalSection(&native(storage)->section);
 }
 void HostLock::unlock() {
-    LeaveCriticalSection(reinterpret_cast<Native*>(storage));
+    LeaveCriticalSection(&native(storage)->section);
+}
+void HostLock::wait(int32_t ms) {
+    Native* n = native(storage);
+    SleepConditionVariableCS(&n->condition, &n->section, static_cast<DWORD>(ms));
+}
+void HostLock::wakeAll() {
+    WakeAllConditionVariable(&native(storage)->condition);
 }
 #else
-using Native = pthread_mutex_t;
+namespace {
+struct Native {
+    pthread_mutex_t mutex;
+    pthread_cond_t condition;
+};
+Native* native(unsigned char* storage) {
+    return reinterpret_cast<Native*>(storage);
+}
+} // namespace
+
 HostLock::HostLock() {
     static_assert(sizeof(Native) <= sizeof storage, "lock storage");
-    pthread_mutex_init(new (storage) Native, nullptr);
+    Native* n = new (storage) Native;
+    pthread_mutex_init(&n->mutex, nullptr);
+    pthread_cond_init(&n->condition, nullptr);
 }
 HostLock::~HostLock() {
-    pthread_mutex_destroy(reinterpret_cast<Native*>(storage));
+    pthread_cond_destroy(&native(storage)->condition);
+    pthread_mutex_destroy(&native(storage)->mutex);
 }
 void HostLock::lock() {
-    pthread_mutex_lock(reinterpret_cast<Native*>(storage));
+    pthread_mutex_lock(&native(storage)->mutex);
 }
 void HostLock::unlock() {
-    pthread_mutex_unlock(reinterpret_cast<Native*>(storage));
+    pthread_mutex_unlock(&native(storage)->mutex);
+}
+void HostLock::wait(int32_t ms) {
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += static_cast<long>(ms) * 1000000L;
+    until.tv_sec += until.tv_nsec / 1000000000L;
+    until.tv_nsec %= 1000000000L;
+    Native* n = native(storage);
+    pthread_cond_timedwait(&n->condition, &n->mutex, &until);
+}
+void HostLock::wakeAll() {
+    pthread_cond_broadcast(&native(storage)->condition);
 }
 #endif

@@ -16,7 +16,8 @@ int32_t usableCores();
 void runOnThreads(int32_t threads, int32_t count, void (*job)(void* context, int32_t index),
                   void* context, void (*tick)(void* context) = nullptr, int32_t tickMs = 0);
 
-// A lock around what the workers share.
+// The one lock type of the host: a lock around what the workers share, with
+// a condition to wait on while holding it.
 struct HostLock {
     HostLock();
     ~HostLock();
@@ -24,5 +25,9 @@ struct HostLock {
     HostLock& operator=(const HostLock&) = delete;
     void lock();
     void unlock();
-    alignas(8) unsigned char storage[64];
+    // With the lock held: lets it go until wakeAll or ms milliseconds pass,
+    // and takes it again.
+    void wait(int32_t ms);
+    void wakeAll();
+    alignas(8) unsigned char storage[128];
 };

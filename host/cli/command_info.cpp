@@ -29,12 +29,6 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
-int32_t query(const XbmModule* module, const std::string& name, FltFileInfo* info) {
-    memset(info, 0, sizeof *info);
-    int32_t position = 0;
-    return hostQueryInfo(module, name.c_str(), info, &position);
-}
-
 } // namespace
 
 int commandInfo(const XbmModule* module, int argc, char** argv) {
@@ -51,7 +45,7 @@ int commandInfo(const XbmModule* module, int argc, char** argv) {
         FltFileInfo info;
         std::string name, message;
         const bool named = moduleName(argv[i], &name, &message);
-        const int32_t res = named ? query(module, name, &info) : RES_OPEN_FAILED;
+        const int32_t res = named ? queryInfo(module, name, &info) : RES_OPEN_FAILED;
         if (res != RES_OK) status = EXIT_REFUSED;
         const char* separator = i + 1 < argc ? "," : "";
         if (!named) {

@@ -63,9 +63,7 @@ int commandShow(const XbmModule* module, int argc, char** argv) {
         return EXIT_REFUSED;
     }
     FltFileInfo info;
-    memset(&info, 0, sizeof info);
-    int32_t position = 0;
-    int32_t res = hostQueryInfo(module, name.c_str(), &info, &position);
+    int32_t res = queryInfo(module, name, &info);
     if (res != RES_OK) {
         fprintf(stderr, "%s\n", refusal(file, res).c_str());
         return EXIT_REFUSED;

@@ -43,8 +43,7 @@ int32_t XBM_CALL writeRow(uint32_t userData, ImageDescription*, uint8_t* row, ui
 
 std::string writingFailed(const std::string& out, const RowSink& sink) {
     if (!sink.why.empty()) return out + ": cannot write the file (" + sink.why + ")";
-    return out + ": cannot write the file (" + systemReason(sink.error != 0 ? sink.error : EIO) +
-           ")";
+    return cannotMessage(out, "write the file", sink.error != 0 ? sink.error : EIO);
 }
 
 bool looksLikePng(FILE* in) {
@@ -60,27 +59,16 @@ std::string interruptedMessage(const std::string& out) {
 // The module's reasons, with the system's words where a file call failed.
 std::string saveRefusal(const std::string& out, int32_t res, int error) {
     if (res == HOST_INTERRUPTED) return interruptedMessage(out);
-    if (res == RES_OPEN_FAILED && error != 0)
-        return out + ": cannot create the file (" + systemReason(error) + ")";
-    if (res == RES_SHORT_WRITE && error != 0)
-        return out + ": cannot write the file (" + systemReason(error) + ")";
+    if (res == RES_OPEN_FAILED && error != 0) return cannotMessage(out, "create the file", error);
+    if (res == RES_SHORT_WRITE && error != 0) return cannotMessage(out, "write the file", error);
     return refusal(out, res);
 }
 
 // The module's text ends with the array's closing "}; \n" once it has a row.
 // A kernel that holds the last bytes for the file until the module closes it
 // can only report their failure to krnClose, whose answer the module does not
-// use; a file that lacks its ending was not written whole.
-bool endsWhole(const std::string& path) {
-    static const char CLOSING[] = "}; \n";
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    char tail[4] = {};
-    const bool whole = fseek(f, -4, SEEK_END) == 0 && fread(tail, 1, 4, f) == 4 &&
-                       memcmp(tail, CLOSING, 4) == 0;
-    fclose(f);
-    return whole;
-}
+// use; a file that lacks this ending was not written whole.
+const char XBM_ENDING[] = "}; \n";
 
 // The picture as the module saves it: a PBM as it is when nothing is to be
 // done to it; everything else through grey levels, the steps and the rule.
@@ -124,6 +112,11 @@ bool moduleName(const std::string& path, std::string* name, std::string* message
     return false;
 }
 
+int32_t queryInfo(const XbmModule* module, const std::string& name, FltFileInfo* info) {
+    memset(info, 0, sizeof *info);
+    return hostQueryInfo(module, name.c_str(), info, nullptr);
+}
+
 ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& options) {
     if (options.format != ImageFormat::Unknown) return options.format;
     if (out == "-") return ImageFormat::Pbm;
@@ -144,9 +137,7 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
         return false;
     }
     FltFileInfo info;
-    memset(&info, 0, sizeof info);
-    int32_t position = 0;
-    int32_t res = hostQueryInfo(module, name.c_str(), &info, &position);
+    int32_t res = queryInfo(module, name, &info);
     if (res != RES_OK) {
         *message = refusal(in, res);
         return false;
@@ -193,15 +184,15 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
                   const ConvertOptions& options, std::string* message, std::string* warnings) {
     // The module is handed a file in a folder beside the output: a name it
     // cannot be handed is refused before anything is read or made.
-    std::string unused;
-    if (out != "-" && !moduleName(out, &unused, message)) return false;
+    std::string checked;
+    if (out != "-" && !moduleName(out, &checked, message)) return false;
     if (sameFile(in, out)) {
         *message = out + ": is the input file; name another output";
         return false;
     }
     FILE* f = in == "-" ? stdin : fopen(in.c_str(), "rb");
     if (f == nullptr) {
-        *message = in + ": cannot open the file (" + systemReason(errno) + ")";
+        *message = cannotMessage(in, "open the file", errno);
         return false;
     }
 #if defined(_WIN32)
@@ -265,10 +256,5 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         *message = saveRefusal(out, res, fileError);
         return false;
     }
-    if (!endsWhole(output.temporary)) {
-        safeStagingAbandon(&output);
-        *message = out + ": cannot write the file (" + systemReason(fileError != 0 ? fileError : EIO) + ")";
-        return false;
-    }
-    return safeStagingCommit(&output, message);
+    return safeStagingCommit(&output, XBM_ENDING, fileError, message);
 }

@@ -38,3 +38,7 @@ std::string refusal(const std::string& file, int32_t code);
 // The name to hand the module for path; false with *message (the same for
 // every command) when the module cannot be handed it.
 bool moduleName(const std::string& path, std::string* name, std::string* message);
+
+// What the module says of the file named name (as moduleName gives it): info
+// zeroed, then filled when the answer is RES_OK.
+int32_t queryInfo(const XbmModule* module, const std::string& name, FltFileInfo* info);

@@ -96,13 +96,10 @@ namespace {
 // the same letters would otherwise give other bytes, and so other names.
 std::string asUtf8(const std::string& name) {
 #if defined(_WIN32)
-    const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
-                                      nullptr, 0);
-    if (n <= 0) return name;
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), &wide[0], n);
+    const std::wstring wide = wideName(name);
+    const int n = static_cast<int>(wide.size());
     const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    if (m <= 0) return name;
+    if (n == 0 || m <= 0) return name;
     std::string utf8(static_cast<size_t>(m), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &utf8[0], m, nullptr, nullptr);
     return utf8;
@@ -112,6 +109,16 @@ std::string asUtf8(const std::string& name) {
 }
 
 } // namespace
+
+#if defined(_WIN32)
+std::wstring wideName(const std::string& name) {
+    const int length = static_cast<int>(name.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
+    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), length, &wide[0], n);
+    return wide;
+}
+#endif
 
 std::string cIdentifierFor(const std::string& path) {
     std::string base = asUtf8(baseName(path));

@@ -52,8 +52,15 @@ std::string temporaryBeside(const std::string& final, int attempt) {
     return folderOf(final) + "." + baseName(final).substr(0, TEMPORARY_BASE_MOST) + suffix;
 }
 
-std::string cannot(const std::string& target, const char* what, int error) {
-    return target + ": cannot " + what + " (" + systemReason(error) + ")";
+// Makes the first free name beside besideOf with make (an exclusive create,
+// answering 0, or -1 with errno); the name made, or empty with errno set.
+template <typename Make> std::string firstFreeBeside(const std::string& besideOf, Make make) {
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        const std::string name = temporaryBeside(besideOf, attempt);
+        if (make(name) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return std::string();
 }
 
 // Decides how target is written: staged and renamed to *final, or directly.
@@ -65,7 +72,7 @@ bool classify(const std::string& target, OutputKind* kind, std::string* final,
     struct _stat64 st;
     if (_stat64(target.c_str(), &st) != 0) {
         if (errno == ENOENT) return true;
-        *message = cannot(target, "create the file", errno);
+        *message = cannotMessage(target, "create the file", errno);
         return false;
     }
     if ((st.st_mode & _S_IFMT) == _S_IFDIR) {
@@ -78,7 +85,7 @@ bool classify(const std::string& target, OutputKind* kind, std::string* final,
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) {
         if (errno == ENOENT) return true;
-        *message = cannot(target, "create the file", errno);
+        *message = cannotMessage(target, "create the file", errno);
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -143,13 +150,6 @@ void matchMode(const std::string& final, const std::string& replacement) {
 }
 
 #if defined(_WIN32)
-std::wstring wide(const std::string& name) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
-    std::wstring w(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, &w[0], n);
-    return w;
-}
-
 std::string windowsReason(DWORD error) {
     wchar_t text[256];
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -170,14 +170,14 @@ std::string windowsReason(DWORD error) {
 bool moveOver(const std::string& from, const std::string& to, const std::string& target,
               std::string* message) {
 #if defined(_WIN32)
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
+    if (MoveFileExW(wideName(from).c_str(), wideName(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
         return true;
     *message = target + ": cannot rename the new file into place (" +
                windowsReason(GetLastError()) + ")";
     return false;
 #else
     if (rename(from.c_str(), to.c_str()) == 0) return true;
-    *message = cannot(target, "rename the new file into place", errno);
+    *message = cannotMessage(target, "rename the new file into place", errno);
     return false;
 #endif
 }
@@ -193,14 +193,28 @@ bool syncDescriptor(int fd) {
 #endif
 }
 
-bool syncFile(const std::string& name) {
+// Checks, in one opening of the file, that it ends with ending (a writer's
+// last bytes: without them the file was not written whole), and with sync
+// puts it on the disk. false with errno set (0 when the ending is missing).
+bool finishedFile(const std::string& name, const std::string& ending, bool sync) {
 #if defined(_WIN32)
     const int fd = _open(name.c_str(), _O_RDWR | _O_BINARY); // flushing needs write access
+    const auto seekEnd = [](int f, long back) { return _lseeki64(f, -back, SEEK_END) >= 0; };
+    const auto readSome = [](int f, char* to, unsigned n) { return _read(f, to, n); };
 #else
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto seekEnd = [](int f, long back) { return lseek(f, -back, SEEK_END) >= 0; };
+    const auto readSome = [](int f, char* to, unsigned n) {
+        return static_cast<int>(read(f, to, n));
+    };
 #endif
     if (fd < 0) return false;
-    const bool synced = syncDescriptor(fd);
+    char tail[16] = {};
+    const unsigned n = static_cast<unsigned>(ending.size() < sizeof tail ? ending.size() : sizeof tail);
+    bool ok = seekEnd(fd, static_cast<long>(n)) && readSome(fd, tail, n) == static_cast<int>(n) &&
+              ending.compare(ending.size() - n, n, tail, n) == 0;
+    if (!ok) errno = 0;
+    if (ok && sync) ok = syncDescriptor(fd);
     const int error = errno;
 #if defined(_WIN32)
     _close(fd);
@@ -208,7 +222,7 @@ bool syncFile(const std::string& name) {
     close(fd);
 #endif
     errno = error;
-    return synced;
+    return ok;
 }
 
 // Where a direct output's staging folder goes, with its final separator.
@@ -231,7 +245,7 @@ std::string temporaryFolder() {
 bool copyInto(const std::string& from, const std::string& target, std::string* message) {
     FILE* in = fopen(from.c_str(), "rb");
     if (in == nullptr) {
-        *message = cannot(target, "write the file", errno);
+        *message = cannotMessage(target, "write the file", errno);
         return false;
     }
     const bool toStdout = target == "-";
@@ -240,7 +254,7 @@ bool copyInto(const std::string& from, const std::string& target, std::string* m
 #endif
     FILE* out = toStdout ? stdout : fopen(target.c_str(), "wb");
     if (out == nullptr) {
-        *message = cannot(target, "create the file", errno);
+        *message = cannotMessage(target, "create the file", errno);
         fclose(in);
         return false;
     }
@@ -255,7 +269,7 @@ bool copyInto(const std::string& from, const std::string& target, std::string* m
     fclose(in);
     if (!toStdout && fclose(out) != 0 && ok) ok = false;
     if (!ok) {
-        *message = cannot(toStdout ? "standard output" : target, "write the file",
+        *message = cannotMessage(toStdout ? "standard output" : target, "write the file",
                           error != 0 ? error : EIO);
     }
     return ok;
@@ -283,11 +297,15 @@ std::string systemReason(int error) {
     return strerror(error);
 }
 
+std::string cannotMessage(const std::string& target, const char* what, int error) {
+    return target + ": cannot " + what + " (" + systemReason(error) + ")";
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     if (a == "-" || b == "-") return false;
 #if defined(_WIN32)
     const auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
-        const HANDLE h = CreateFileW(wide(name).c_str(), 0,
+        const HANDLE h = CreateFileW(wideName(name).c_str(), 0,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
@@ -306,37 +324,43 @@ bool sameFile(const std::string& a, const std::string& b) {
 #endif
 }
 
-bool safeOutputOpen(const std::string& target, SafeOutput* out, std::string* message) {
+namespace {
+
+// The start of either way of writing: what target is, and where it goes.
+bool beginOutput(const std::string& target, SafeOutput* out, std::string* message) {
     out->target = target;
     out->temporary.clear();
     out->folder.clear();
-    if (target == "-") {
-        out->kind = OutputKind::StandardOutput;
+    if (target != "-") return classify(target, &out->kind, &out->final, message);
+    out->kind = OutputKind::StandardOutput;
+    out->final = target;
+    return true;
+}
+
+} // namespace
+
+bool safeOutputOpen(const std::string& target, SafeOutput* out, std::string* message) {
+    if (!beginOutput(target, out, message)) return false;
+    if (out->kind == OutputKind::StandardOutput) {
         out->file = stdout;
         return true;
     }
-    if (!classify(target, &out->kind, &out->final, message)) return false;
     if (out->kind == OutputKind::Direct) {
         out->file = fopen(target.c_str(), "wb");
         if (out->file == nullptr) {
-            *message = cannot(target, "create the file", errno);
+            *message = cannotMessage(target, "create the file", errno);
             return false;
         }
     } else {
-        for (int attempt = 0; attempt < NAME_ATTEMPTS && out->file == nullptr; ++attempt) {
-            const std::string name = temporaryBeside(out->final, attempt);
-            const int fd = createExclusive(name);
-            if (fd < 0 && errno == EEXIST) continue;
-            if (fd < 0) break;
-            out->file = streamOn(fd);
-            if (out->file == nullptr) {
-                remove(name.c_str());
-                break;
-            }
-            out->temporary = name;
-        }
+        int fd = -1;
+        out->temporary = firstFreeBeside(out->final, [&fd](const std::string& name) {
+            fd = createExclusive(name);
+            return fd < 0 ? -1 : 0;
+        });
+        out->file = fd >= 0 ? streamOn(fd) : nullptr;
+        if (out->file == nullptr && fd >= 0) remove(out->temporary.c_str());
         if (out->file == nullptr) {
-            *message = cannot(target, "create the file", errno);
+            *message = cannotMessage(target, "create the file", errno);
             return false;
         }
     }
@@ -363,7 +387,7 @@ bool safeOutputCommit(SafeOutput* out, std::string* message) {
     }
     int error = errno;
     if (out->kind == OutputKind::StandardOutput) {
-        if (!written) *message = cannot("standard output", "write", error != 0 ? error : EIO);
+        if (!written) *message = cannotMessage("standard output", "write", error != 0 ? error : EIO);
         return written;
     }
     if (fclose(f) != 0 && written) {
@@ -371,7 +395,7 @@ bool safeOutputCommit(SafeOutput* out, std::string* message) {
         error = errno;
     }
     if (!written) {
-        *message = cannot(out->target, "write the file", error != 0 ? error : EIO);
+        *message = cannotMessage(out->target, "write the file", error != 0 ? error : EIO);
         if (out->kind == OutputKind::Staged) remove(out->temporary.c_str());
         return false;
     }
@@ -395,59 +419,44 @@ void safeOutputAbandon(SafeOutput* out) {
 
 bool safeStagingBegin(const std::string& target, const std::string& fileName, SafeOutput* out,
                       std::string* writerPath, std::string* message) {
-    out->target = target;
-    out->temporary.clear();
-    out->folder.clear();
-    if (target == "-") {
-        out->kind = OutputKind::StandardOutput;
-        out->final = target;
-    } else if (!classify(target, &out->kind, &out->final, message)) {
-        return false;
-    }
+    if (!beginOutput(target, out, message)) return false;
     // A direct output's folder may take no new names (/dev): its staging
     // folder is made where temporary files go.
     const std::string besideOf =
         out->kind == OutputKind::Staged ? out->final : temporaryFolder() + fileName;
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        const std::string folder = temporaryBeside(besideOf, attempt);
-        if (makeFolder(folder) == 0) {
-            out->staging = true;
-            out->folder = folder;
-            out->temporary = folder + "/" + fileName;
-            *writerPath = out->temporary;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    *message = cannot(target, "create the file", errno);
-    return false;
-}
-
-bool safeStagingCommit(SafeOutput* out, std::string* message) {
-    if (!out->staging) return true;
-    out->staging = false;
-    if (out->kind != OutputKind::Staged) {
-        const bool copied = copyInto(out->temporary, out->target, message);
-        remove(out->temporary.c_str());
-        removeFolder(out->folder);
-        return copied;
-    }
-    if (!syncFile(out->temporary)) {
-        *message = cannot(out->target, "write the file", errno);
-        remove(out->temporary.c_str());
-        removeFolder(out->folder);
+    out->folder = firstFreeBeside(besideOf, makeFolder);
+    if (out->folder.empty()) {
+        *message = cannotMessage(target, "create the file", errno);
         return false;
     }
-    matchMode(out->final, out->temporary);
-    const bool moved = moveOver(out->temporary, out->final, out->target, message);
-    if (!moved) remove(out->temporary.c_str());
+    out->temporary = out->folder + "/" + fileName;
+    *writerPath = out->temporary;
+    return true;
+}
+
+bool safeStagingCommit(SafeOutput* out, const std::string& ending, int writerError,
+                       std::string* message) {
+    if (out->folder.empty()) return true;
+    // A staged file goes to the disk in the same opening as its check.
+    bool ok = finishedFile(out->temporary, ending, out->kind == OutputKind::Staged);
+    if (!ok) {
+        const int error = errno != 0 ? errno : writerError != 0 ? writerError : EIO;
+        *message = cannotMessage(out->target, "write the file", error);
+    } else if (out->kind != OutputKind::Staged) {
+        ok = copyInto(out->temporary, out->target, message);
+    } else {
+        matchMode(out->final, out->temporary);
+        ok = moveOver(out->temporary, out->final, out->target, message);
+    }
+    if (!ok || out->kind != OutputKind::Staged) remove(out->temporary.c_str());
     removeFolder(out->folder);
-    return moved;
+    out->folder.clear();
+    return ok;
 }
 
 void safeStagingAbandon(SafeOutput* out) {
-    if (!out->staging) return;
-    out->staging = false;
+    if (out->folder.empty()) return;
     remove(out->temporary.c_str());
     removeFolder(out->folder);
+    out->folder.clear();
 }

@@ -23,10 +23,9 @@ struct SafeOutput {
     std::string target;    // as the user named it
     std::string final;     // the file a staged output is renamed to
     std::string temporary; // the file being written
-    std::string folder;    // a staged save's folder, which holds temporary
+    std::string folder;    // a save's staging folder, which holds temporary; empty once done
     FILE* file = nullptr;  // the stream of safeOutputOpen
     std::unique_ptr<char[]> buffer; // the stream's, which outlives its close
-    bool staging = false;  // a staged save neither committed nor abandoned yet
 
     SafeOutput() = default;
     SafeOutput(const SafeOutput&) = delete;
@@ -54,12 +53,17 @@ void safeOutputAbandon(SafeOutput* out);
 bool safeStagingBegin(const std::string& target, const std::string& fileName, SafeOutput* out,
                       std::string* writerPath, std::string* message);
 // Moves the written file over target (or copies it into a direct output) and
-// removes the folder.
-bool safeStagingCommit(SafeOutput* out, std::string* message);
+// removes the folder. The file must end with ending, the writer's last bytes:
+// without them it was not written whole, and then *message gives the
+// system's reason, the writer's errno (writerError) when the check has none.
+bool safeStagingCommit(SafeOutput* out, const std::string& ending, int writerError,
+                       std::string* message);
 void safeStagingAbandon(SafeOutput* out);
 
 // True when a and b name one existing file (an output that is one of the inputs).
 bool sameFile(const std::string& a, const std::string& b);
 
-// The operating system's words for its last error (errno).
+// The operating system's words for an error (errno).
 std::string systemReason(int error);
+// "TARGET: cannot WHAT (REASON)", the line a failed file operation gives.
+std::string cannotMessage(const std::string& target, const char* what, int error);

@@ -145,7 +145,7 @@ TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
     EXPECT_NE(std::string::npos, listing(folder).find(".icon.xbm.xbmhost-tmp-"))
         << "staged beside the target: " << listing(folder);
     ASSERT_EQ(RES_OK, save(&module, name, -1));
-    ASSERT_TRUE(safeStagingCommit(&staged, &message)) << message;
+    ASSERT_TRUE(safeStagingCommit(&staged, "}; \n", 0, &message)) << message;
     const std::string saved = readWhole(target);
     EXPECT_EQ(0u, saved.find("#define icon_width 64 \n#define icon_height 200 \n"))
         << saved.substr(0, 80);
