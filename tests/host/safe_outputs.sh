@@ -95,8 +95,10 @@ batch_stopped() { # DELAY: a save batch stopped by SIGTERM
     cmp -s "$f" "ref/$(basename "$f")" || cmp -s "$f" old.txt || fail "batch: $f is neither old nor whole"
   done
   no_leftovers "batch stopped after $1 s"
-  if [ $status -eq 143 ] && [ -s stderr.txt ]; then # (empty: stopped before it began)
-    grep -q "^xbmhost: interrupted: [0-9]* converted, [0-9]* not converted$" stderr.txt ||
+  if [ $status -eq 143 ]; then
+    # Nothing on stderr: the signal came before the program could catch it.
+    [ ! -s stderr.txt ] ||
+      grep -q "^xbmhost: interrupted: [0-9]* converted, [0-9]* not converted$" stderr.txt ||
       fail "batch: no summary of what was done: $(tail -2 stderr.txt)"
   elif [ $status -ne 0 ]; then
     fail "batch answered $status: $(tail -2 stderr.txt)"
