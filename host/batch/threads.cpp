@@ -136,76 +136,79 @@ void runOnThreads(int32_t threads, int32_t count, void (*job)(void*, int32_t), v
 #endif
 }
 
-#if defined(_WIN32)
 namespace {
+
 struct Native {
-    CRITICAL_SECTION section;
+#if defined(_WIN32)
+    CRITICAL_SECTION lock;
     CONDITION_VARIABLE condition;
+#else
+    pthread_mutex_t lock;
+    pthread_cond_t condition;
+#endif
 };
+
 Native* native(unsigned char* storage) {
     return reinterpret_cast<Native*>(storage);
 }
+
 } // namespace
 
 HostLock::HostLock() {
     static_assert(sizeof(Native) <= sizeof storage, "lock storage");
     Native* n = new (storage) Native;
-    InitializeCriticalSection(&n->section);
+#if defined(_WIN32)
+    InitializeCriticalSection(&n->lock);
     InitializeConditionVariable(&n->condition);
+#else
+    pthread_mutex_init(&n->lock, nullptr);
+    pthread_cond_init(&n->condition, nullptr);
+#endif
 }
+
 HostLock::~HostLock() {
-    DeleteCriticalSection(&native(storage)->section);
+#if defined(_WIN32)
+    DeleteCriticalSection(&native(storage)->lock);
+#else
+    pthread_cond_destroy(&native(storage)->condition);
+    pthread_mutex_destroy(&native(storage)->lock);
+#endif
 }
+
 void HostLock::lock() {
-    EnterCriticalSection(&native(storage)->section);
+#if defined(_WIN32)
+    EnterCriticalSection(&native(storage)->lock);
+#else
+    pthread_mutex_lock(&native(storage)->lock);
+#endif
 }
+
 void HostLock::unlock() {
-    LeaveCriticalSection(&native(storage)->section);
+#if defined(_WIN32)
+    LeaveCriticalSection(&native(storage)->lock);
+#else
+    pthread_mutex_unlock(&native(storage)->lock);
+#endif
 }
+
 void HostLock::wait(int32_t ms) {
     Native* n = native(storage);
-    SleepConditionVariableCS(&n->condition, &n->section, static_cast<DWORD>(ms));
-}
-void HostLock::wakeAll() {
-    WakeAllConditionVariable(&native(storage)->condition);
-}
+#if defined(_WIN32)
+    SleepConditionVariableCS(&n->condition, &n->lock, static_cast<DWORD>(ms));
 #else
-namespace {
-struct Native {
-    pthread_mutex_t mutex;
-    pthread_cond_t condition;
-};
-Native* native(unsigned char* storage) {
-    return reinterpret_cast<Native*>(storage);
-}
-} // namespace
-
-HostLock::HostLock() {
-    static_assert(sizeof(Native) <= sizeof storage, "lock storage");
-    Native* n = new (storage) Native;
-    pthread_mutex_init(&n->mutex, nullptr);
-    pthread_cond_init(&n->condition, nullptr);
-}
-HostLock::~HostLock() {
-    pthread_cond_destroy(&native(storage)->condition);
-    pthread_mutex_destroy(&native(storage)->mutex);
-}
-void HostLock::lock() {
-    pthread_mutex_lock(&native(storage)->mutex);
-}
-void HostLock::unlock() {
-    pthread_mutex_unlock(&native(storage)->mutex);
-}
-void HostLock::wait(int32_t ms) {
     struct timespec until;
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_nsec += static_cast<long>(ms) * 1000000L;
     until.tv_sec += until.tv_nsec / 1000000000L;
     until.tv_nsec %= 1000000000L;
-    Native* n = native(storage);
-    pthread_cond_timedwait(&n->condition, &n->mutex, &until);
-}
-void HostLock::wakeAll() {
-    pthread_cond_broadcast(&native(storage)->condition);
-}
+    pthread_cond_timedwait(&n->condition, &n->lock, &until);
 #endif
+}
+
+void HostLock::wakeAll() {
+#if defined(_WIN32)
+    WakeAllConditionVariable(&native(storage)->condition);
+#else
+    pthread_cond_broadcast(&native(storage)->condition);
+#endif
+}
