@@ -10,7 +10,8 @@
  *
  * Every field below sits at a fixed byte offset; bytes not named belong to the
  * host and are never touched. All files are reached through the host kernel
- * library VELKOR32 (see docs/host-guide.md). This header compiles as C and C++.
+ * library VELKOR32, whose six operations xbmfilter_kernel.h declares; the host
+ * guide (share/doc/xbmfilter/host-guide.md) says what each must do.
  */
 #ifndef XBMFILTER_H
 #define XBMFILTER_H
@@ -24,11 +25,21 @@
 #define XBM_CALL
 #endif
 
-#if defined(__cplusplus)
+/* Layout checks at compile time, in every language level the header supports:
+ * C99 or later and C++98 or later. Before C11 and C++11 a negative array size
+ * stands in for the assertion. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #define XBM_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-extern "C" {
-#else
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define XBM_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+#define XBM_ASSERT_NAME_(line) xbm_layout_check_##line
+#define XBM_ASSERT_NAME(line) XBM_ASSERT_NAME_(line)
+#define XBM_STATIC_ASSERT(cond, msg) typedef char XBM_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
+#endif
+
+#if defined(__cplusplus)
+extern "C" {
 #endif
 
 XBM_STATIC_ASSERT(sizeof(void*) == 4, "xbmfilter records are laid out for 32-bit hosts");
@@ -100,7 +111,17 @@ typedef struct FltLoadRequest {
     uint32_t userData; /* 92: first callback argument */
 } FltLoadRequest;
 
-/* Sets *prepared, *rowBuffer and *colourInfo (at least 11 bytes) on RES_OK. */
+/* The colour information PrepareCallback hands over, at least
+ * XBM_COLOUR_INFO_SIZE bytes. Bytes 0 to 9 are the host's and never read.
+ * Byte 10 is read once per save, as an unsigned number: below
+ * XBM_COLOUR_INFO_INVERT_BELOW (0 to 126) every byte of every row is written
+ * inverted, so that the host's set bits come out white; 127 to 255 writes the
+ * rows as fetched, set bits black. */
+#define XBM_COLOUR_INFO_SIZE 11
+#define XBM_COLOUR_INFO_INVERT_AT 10
+#define XBM_COLOUR_INFO_INVERT_BELOW 127
+
+/* Sets *prepared, *rowBuffer and *colourInfo on RES_OK. */
 typedef int32_t(XBM_CALL* PrepareCallback)(ImageDescription* source, ImageDescription** prepared,
                                            int32_t bitsPerPixel, uint32_t* callbackState,
                                            uint8_t** rowBuffer, uint32_t one,
@@ -166,6 +187,12 @@ XBM_STATIC_ASSERT(offsetof(FltSaveRequest, fetchRowCallback) == 1694, "FltSaveRe
 int32_t XBM_CALL fltInfo(FltInfoRequest* request);
 int32_t XBM_CALL fltLoad(FltLoadRequest* request);
 int32_t XBM_CALL fltSave(FltSaveRequest* request);
+
+/* The entry points as a host that loads the module at run time holds them:
+ * GetProcAddress(module, MAKEINTRESOURCEA(100)) or dlsym(module, "fltInfo"). */
+typedef int32_t(XBM_CALL* FltInfoFunction)(FltInfoRequest* request);
+typedef int32_t(XBM_CALL* FltLoadFunction)(FltLoadRequest* request);
+typedef int32_t(XBM_CALL* FltSaveFunction)(FltSaveRequest* request);
 
 #if defined(__cplusplus)
 }

@@ -3,10 +3,6 @@
 
 #include "xbmfilter.h"
 
-typedef int32_t(XBM_CALL* FltInfoFunction)(FltInfoRequest*);
-typedef int32_t(XBM_CALL* FltLoadFunction)(FltLoadRequest*);
-typedef int32_t(XBM_CALL* FltSaveFunction)(FltSaveRequest*);
-
 struct XbmModule {
     void* library;
     FltInfoFunction info;

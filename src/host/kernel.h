@@ -4,21 +4,8 @@
 
 #include <stdint.h>
 
-#include "xbmfilter_kernel.h"
-
+// The module imports the operations from VELKOR32.dll by ordinal.
 #if defined(_WIN32)
-#define KRN_IMPORT __declspec(dllimport)
-#define KRN_CALL __stdcall
-#else
-#define KRN_IMPORT
-#define KRN_CALL
+#define XBM_KERNEL_API __declspec(dllimport)
 #endif
-
-extern "C" {
-KRN_IMPORT int32_t KRN_CALL krnOpen(const char* name, int32_t flags, int32_t mode);
-KRN_IMPORT int32_t KRN_CALL krnClose(int32_t handle);
-KRN_IMPORT int32_t KRN_CALL krnRead(int32_t handle, void* buffer, int32_t count);
-KRN_IMPORT int32_t KRN_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin);
-KRN_IMPORT int32_t KRN_CALL krnWrite(int32_t handle, const void* bytes, int32_t count);
-KRN_IMPORT uint32_t KRN_CALL krnMakeColourTable(const void* entries, int32_t count);
-}
+#include "xbmfilter_kernel.h"
