@@ -5,6 +5,8 @@
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=."
                     "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
 if(WIN32)
-  # The PE header's TimeDateStamp stays zero.
+  # Never the link's time in the PE header's TimeDateStamp: the linker writes
+  # SOURCE_DATE_EPOCH there when it is set (a release: the commit's time), and
+  # zero otherwise.
   add_link_options(-Wl,--no-insert-timestamp)
 endif()

@@ -21,6 +21,11 @@ bool xbmModuleNearProgram(const char* relativeFolder, char* path, size_t capacit
 // The full path of the file the module was loaded from.
 bool xbmModuleFileName(const XbmModule* module, char* path, size_t capacity);
 
+// The module's release ("1.0.0", "1.0.0+git20261225.153012.abc1234"), from its
+// version resource on Windows and its packaging-metadata note on Linux. False
+// when the file records none.
+bool xbmModuleVersion(const XbmModule* module, char* version, size_t capacity);
+
 // Opens the module and resolves its three entry points: by ordinal (100 to
 // 102) on Windows, by name elsewhere. Returns false
 // and writes a reason into error (capacity bytes) when that fails.

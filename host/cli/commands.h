@@ -6,6 +6,7 @@
 
 constexpr int EXIT_REFUSED = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NO_MODULE = 3; // the module cannot be found or loaded
 
 int commandInfo(const XbmModule* module, int argc, char** argv);
 int commandLoad(const XbmModule* module, int argc, char** argv);

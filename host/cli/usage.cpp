@@ -7,7 +7,8 @@ namespace {
 
 const char OVERVIEW[] =
     "usage: xbmhost [--module PATH] COMMAND ARGS...\n"
-    "       xbmhost --version         this program's version and the module it loads\n"
+    "       xbmhost --version         the versions of this program and of the module\n"
+    "                                 it loads, and the module's path\n"
     "\n"
     "  convert IN OUT            a PNG, PBM, PGM, PPM or PAM picture into an XBM file\n"
     "                            (OUT.xbm), or an XBM file into a PNG or PBM picture\n"
@@ -24,7 +25,8 @@ const char OVERVIEW[] =
     "The module is libxbmfilter.so (xbmfilter.dll on Windows) beside this program\n"
     "or in the installed tree's module folder, or the path in --module or in the\n"
     "XBMFILTER_MODULE environment setting.\n"
-    "Exit status: 0 success, 1 the module or the input refused a file, 2 usage.\n";
+    "Exit status: 0 success, 1 the module or the input refused a file, 2 usage,\n"
+    "3 the module cannot be found or loaded.\n";
 
 const char BATCH[] =
     "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (modulePath.empty()) {
         if (!xbmModuleNearProgram(XBM_MODULE_FROM_EXAMPLE, near, sizeof near)) {
             fprintf(stderr, "xbmhost: cannot find the module beside the program; use --module\n");
-            return EXIT_USAGE;
+            return EXIT_NO_MODULE;
         }
         modulePath = near;
     }
@@ -89,13 +89,16 @@ int main(int argc, char** argv) {
     char error[512];
     if (!xbmModuleOpen(modulePath.c_str(), &module, error, sizeof error)) {
         fprintf(stderr, "xbmhost: %s\n", error);
-        return EXIT_USAGE;
+        return EXIT_NO_MODULE;
     }
     int status = 0;
     if (version) {
         char loaded[4096];
         printf("module: %s\n",
                xbmModuleFileName(&module, loaded, sizeof loaded) ? loaded : modulePath.c_str());
+        char release[128];
+        printf("module version: %s\n",
+               xbmModuleVersion(&module, release, sizeof release) ? release : "not recorded");
     } else {
         // The last net under the commands, which catch their own: nothing a
         // file holds ends the program with an uncaught exception.
