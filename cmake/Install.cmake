@@ -1,15 +1,18 @@
-# cmake --install: the module, its header, a CMake package and a pkg-config file,
-# the docs, and the example host with the stand-in kernel as a component of its own.
+# cmake --install: the module; the headers, a CMake package, a pkg-config file,
+# the host guide and the example host's sources (devel); the docs; and xbmhost
+# with the stand-in kernel, its manual page and shell completion (example).
 # Installed binaries are stripped copies made in the build; their debug
-# information goes beside them in the "debug" component.
+# information goes beside them in the "debug" component, installed only when
+# asked for by name (--component debug). Components whose names start with
+# "deb" hold what only the Debian packages carry.
 include(CMakePackageConfigHelpers)
 
 if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "objcopy is needed to ship stripped binaries")
 endif()
 
-# xbm_ship(TARGET FILE-NAME DESTINATION COMPONENT STRIP-MODE)
-function(xbm_ship target file destination component mode)
+# xbm_ship(TARGET FILE-NAME DESTINATION COMPONENT STRIP-MODE FILES|PROGRAMS)
+function(xbm_ship target file destination component mode kind)
   set(stripped ${CMAKE_BINARY_DIR}/ship/${file})
   set(debug ${CMAKE_BINARY_DIR}/ship/${file}.debug)
   add_custom_command(OUTPUT ${stripped} ${debug}
@@ -20,30 +23,36 @@ function(xbm_ship target file destination component mode)
     COMMENT "Stripping ${file}, debug information to ${file}.debug"
     VERBATIM)
   add_custom_target(ship_${target} ALL DEPENDS ${stripped} ${debug})
-  install(PROGRAMS ${stripped} DESTINATION ${destination} COMPONENT ${component})
-  install(FILES ${debug} DESTINATION ${destination} COMPONENT debug)
+  install(${kind} ${stripped} DESTINATION ${destination} COMPONENT ${component})
+  install(FILES ${debug} DESTINATION ${destination} COMPONENT debug EXCLUDE_FROM_ALL)
+endfunction()
+
+# xbm_gzip(SOURCE OUTPUT): a compressed copy made in the build, with no name or
+# time inside (gzip -n), for the manual page and the Debian changelog.
+find_program(XBM_GZIP gzip REQUIRED)
+function(xbm_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${XBM_GZIP} -9nc ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+  get_filename_component(name ${output} NAME)
+  add_custom_target(gzip_${name} ALL DEPENDS ${output})
 endfunction()
 
 if(WIN32)
-  set(XBM_STRIP_LIBRARY --strip-all)
-  set(XBM_KERNEL_FILE VELKOR32.dll)
-  set(XBM_HOST_FILE xbmhost.exe)
+  xbm_ship(xbmfilter xbmfilter.dll ${XBM_INSTALL_MODULEDIR} module --strip-all PROGRAMS)
+  # The stand-in kernel beside the example host, which imports it.
+  xbm_ship(velkor32 VELKOR32.dll ${XBM_INSTALL_EXAMPLEDIR} example --strip-all PROGRAMS)
+  xbm_ship(xbmhost xbmhost.exe ${XBM_INSTALL_EXAMPLEDIR} example --strip-all PROGRAMS)
 else()
-  set(XBM_STRIP_LIBRARY --strip-unneeded)
-  set(XBM_HOST_FILE xbmhost)
-endif()
-xbm_ship(xbmfilter ${XBM_MODULE_FILE} ${XBM_INSTALL_MODULEDIR} module ${XBM_STRIP_LIBRARY})
-if(WIN32)
-  # On Linux the example host carries the stand-in kernel inside.
-  xbm_ship(velkor32 ${XBM_KERNEL_FILE} ${XBM_INSTALL_EXAMPLEDIR} example ${XBM_STRIP_LIBRARY})
-endif()
-xbm_ship(xbmhost ${XBM_HOST_FILE} ${XBM_INSTALL_EXAMPLEDIR} example --strip-all)
-if(NOT WIN32)
-  # xbmhost on the PATH of a /usr install; a relative link keeps the tree movable.
-  install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
-    file(CREATE_LINK ../${XBM_INSTALL_EXAMPLEDIR}/xbmhost
-         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/xbmhost\" SYMBOLIC)"
+  # A plug-in is read, not run: no execute bits.
+  xbm_ship(xbmfilter libxbmfilter.so ${XBM_INSTALL_MODULEDIR} module --strip-unneeded FILES)
+  # The stand-in kernel is inside xbmhost.
+  xbm_ship(xbmhost xbmhost ${XBM_INSTALL_EXAMPLEDIR} example --strip-all PROGRAMS)
+  xbm_gzip(${CMAKE_SOURCE_DIR}/docs/xbmhost.1 ${CMAKE_BINARY_DIR}/ship/xbmhost.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/ship/xbmhost.1.gz DESTINATION ${XBM_INSTALL_MANDIR}/man1
     COMPONENT example)
+  install(FILES host/cli/xbmhost.bash-completion DESTINATION ${XBM_INSTALL_COMPLETIONDIR}
+    RENAME xbmhost COMPONENT example)
 endif()
 
 install(FILES include/xbmfilter.h include/xbmfilter_kernel.h ${XBM_GENERATED_INCLUDE}/xbmfilter_version.h
@@ -55,7 +64,7 @@ configure_package_config_file(cmake/xbmfilterConfig.cmake.in
   PATH_VARS XBM_INSTALL_INCLUDEDIR XBM_INSTALL_MODULEDIR)
 # A 32-bit module: a 64-bit project must not pick it up.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/xbmfilterConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/package/xbmfilterConfig.cmake
               ${CMAKE_BINARY_DIR}/package/xbmfilterConfigVersion.cmake
   DESTINATION ${XBM_INSTALL_CMAKEDIR} COMPONENT devel)
@@ -64,6 +73,17 @@ if(NOT WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/package/xbmfilter.pc
     DESTINATION ${XBM_INSTALL_PKGCONFIGDIR} COMPONENT devel)
 endif()
+install(FILES docs/host-guide.md DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT devel)
+install(FILES examples/consumer.c examples/CMakeLists.txt
+  DESTINATION ${XBM_INSTALL_DOCDIR}/examples COMPONENT devel)
 
-install(FILES README.md LICENSE CHANGELOG.md docs/host-guide.md
-  DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT docs)
+# The installed tree's README is the user's, not the developers' of this tree.
+install(FILES docs/README.installed.md DESTINATION ${XBM_INSTALL_DOCDIR} RENAME README.md
+  COMPONENT docs)
+install(FILES CHANGELOG.md DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT docs)
+# The Debian packages carry the licence in their copyright file instead.
+install(FILES LICENSE DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT licence)
+
+if(NOT WIN32)
+  include(cmake/DebianFiles.cmake)
+endif()

@@ -10,8 +10,9 @@
 # -DXBM_VERSION=... overrides it. Also sets XBM_SOURCE_EPOCH, the commit's time
 # (empty when unknown), and XBM_VERSION_ORIGIN, a word on where it came from.
 #
-# As a script it prints the version of a source tree:
-#   cmake -DSOURCE_DIR=... -DBASE_VERSION=1.0.0 -P Version.cmake
+# As a script it prints the version of a source tree (BASE_VERSION defaults to
+# the one in the tree's CMakeLists.txt), and with EPOCH=ON the commit's time:
+#   cmake -DSOURCE_DIR=... [-DBASE_VERSION=1.0.0] [-DEPOCH=ON] -P Version.cmake
 
 function(xbm_version_from_commit base tagged_version epoch hash out)
   if(NOT tagged_version STREQUAL "")
@@ -82,8 +83,16 @@ function(xbm_source_version source base)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
+  if(NOT DEFINED BASE_VERSION)
+    file(STRINGS ${SOURCE_DIR}/CMakeLists.txt line REGEX "^project\\(xbmfilter VERSION ")
+    string(REGEX REPLACE ".* VERSION ([0-9.]+) .*" "\\1" BASE_VERSION "${line}")
+  endif()
   xbm_source_version(${SOURCE_DIR} ${BASE_VERSION})
-  message("${XBM_VERSION}")
+  if(EPOCH)
+    message("${XBM_SOURCE_EPOCH}")
+  else()
+    message("${XBM_VERSION}")
+  endif()
   return()
 endif()
 

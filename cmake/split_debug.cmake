@@ -10,6 +10,8 @@ get_filename_component(folder "${STRIPPED}" DIRECTORY)
 file(MAKE_DIRECTORY "${folder}")
 execute_process(COMMAND "${OBJCOPY}" --only-keep-debug "${INPUT}" "${DEBUG_FILE}"
   COMMAND_ERROR_IS_FATAL ANY)
-# The debug link holds the debug file's base name and checksum, nothing of this folder.
-execute_process(COMMAND "${OBJCOPY}" ${MODE} "--add-gnu-debuglink=${DEBUG_FILE}" "${INPUT}" "${STRIPPED}"
+# The debug link holds the debug file's base name and checksum, nothing of this
+# folder. The compilers' names (.comment) stay in the debug file only.
+execute_process(COMMAND "${OBJCOPY}" ${MODE} --remove-section=.comment
+                        "--add-gnu-debuglink=${DEBUG_FILE}" "${INPUT}" "${STRIPPED}"
   COMMAND_ERROR_IS_FATAL ANY)

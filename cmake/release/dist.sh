@@ -1,15 +1,25 @@
 #!/bin/bash
-# Builds the release from clean build folders: the Linux i386 archive and Debian
-# package, the Windows archive, each archive's debug companion, and SHA256SUMS.
-# Times inside come from SOURCE_DATE_EPOCH (default: the commit's time), so the
-# same commit gives the same bytes in any folder.
+# Builds the release from clean build folders: the source archive (git archive),
+# the Linux i386 archive and Debian packages, the Windows archive, each binary
+# archive's debug companion, and SHA256SUMS. Times inside come from
+# SOURCE_DATE_EPOCH, by default the commit's time (from git, or from the stamp a
+# git archive export carries), so the same commit gives the same bytes in any
+# folder. A tree with neither needs SOURCE_DATE_EPOCH set.
 # usage: dist.sh OUT-DIR [WORK-DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$1"
 work="${2:-$root/build/dist-work}"
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1)
+commit_time=$(cmake -DSOURCE_DIR="$root" -DEPOCH=ON -P "$root/cmake/Version.cmake" 2>&1)
+version=$(cmake -DSOURCE_DIR="$root" -P "$root/cmake/Version.cmake" 2>&1)
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  echo "dist: times from SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, as set"
+elif [ -n "$commit_time" ]; then
+  SOURCE_DATE_EPOCH=$commit_time
+  echo "dist: times from SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, the commit's"
+else
+  echo "dist: no git history and no archive stamp to date the packages by; set SOURCE_DATE_EPOCH" >&2
+  exit 2
 fi
 export SOURCE_DATE_EPOCH
 # Zip archives keep local times, and the Debian package's members the modes
@@ -49,6 +59,16 @@ if [ -e "$work" ] || [ -L "$work" ]; then
 fi
 mkdir -p "$work" "$out"
 jobs="$(nproc)"
+echo "dist: xbmfilter $version"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
+   [ "$(cd "$(git -C "$root" rev-parse --show-toplevel)" && pwd -P)" = "$(cd "$root" && pwd -P)" ]; then
+  # The committed tree; git dates every member with the commit's time, gzip -n
+  # leaves out its own name and time.
+  git -C "$root" archive --format=tar --prefix="xbmfilter-$version/" HEAD |
+    gzip -9n > "$out/xbmfilter-$version.tar.gz"
+else
+  echo "dist: not a git checkout; no source archive"
+fi
 for system in linux mingw; do
   case $system in
     linux) toolchain=toolchain-linux-i386 ;;

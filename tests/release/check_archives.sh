@@ -11,6 +11,22 @@ packages="$1"; work="$2"
 rm -rf "$work"; mkdir -p "$work"
 
 (cd "$packages" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the packages"
+[ "$(wc -l < "$packages/SHA256SUMS")" -eq "$(ls "$packages" | grep -vc SHA256SUMS)" ] \
+  || fail "SHA256SUMS does not list every package"
+
+# The source archive: the committed tree in one folder, stamped with its commit,
+# and that stamp gives the same version as the checkout it came from.
+source=$(ls "$packages"/xbmfilter-*.tar.gz | grep -v -e '-linux-i386' | head -1)
+[ -n "$source" ] || fail "no source archive"
+top="$(basename "$source" .tar.gz)"
+mkdir "$work/source"
+(cd "$work/source" && tar xzf "$source")
+[ "$(ls "$work/source")" = "$top" ] || fail "$top.tar.gz does not unpack into one folder $top"
+[ ! -e "$work/source/$top/.git" ] || fail "the source archive holds .git"
+grep -q '^\$Format' "$work/source/$top/cmake/source-commit.txt" && fail "the source archive's stamp is empty"
+from_archive=$(cmake -DSOURCE_DIR="$work/source/$top" -P "$root/cmake/Version.cmake" 2>&1)
+[ "xbmfilter-$from_archive" = "$top" ] || fail "the archive says $from_archive, its name $top"
+echo "source archive: $top, version from its stamp"
 
 # Linux
 tarball=$(ls "$packages"/xbmfilter-*-linux-i386.tar.gz)
@@ -19,15 +35,16 @@ mkdir "$work/linux"
 (cd "$work/linux" && tar xzf "$tarball")
 [ "$(ls "$work/linux")" = "$top" ] || fail "$top.tar.gz does not unpack into one folder $top"
 linux="$work/linux/$top"
-for f in lib/libxbmfilter.so include/xbmfilter.h share/doc/xbmfilter/LICENSE \
-         share/doc/xbmfilter/CHANGELOG.md libexec/xbmfilter/xbmhost; do
+module=lib/i386-linux-gnu/xbmfilter/libxbmfilter.so
+for f in $module include/xbmfilter.h share/doc/xbmfilter/LICENSE \
+         share/doc/xbmfilter/CHANGELOG.md bin/xbmhost share/man/man1/xbmhost.1.gz; do
   [ -e "$linux/$f" ] || fail "$top.tar.gz lacks $f"
 done
-"$linux/bin/xbmhost" --version | grep -qx "module: $(cd "$linux/lib" && pwd -P)/libxbmfilter.so" \
+"$linux/bin/xbmhost" --version | grep -qx "module: $(cd "$(dirname "$linux/$module")" && pwd -P)/libxbmfilter.so" \
   || fail "the unpacked xbmhost loads another module"
 round_trip "linux archive" "$root/samples" "$work/linux-samples" "$linux/bin/xbmhost"
 (cd "$work/linux" && tar xzf "$packages/$top-debug.tar.gz")
-line=$(gdb -nx -batch -ex "info line fltInfo" "$linux/lib/libxbmfilter.so" 2>&1)
+line=$(gdb -nx -batch -ex "info line fltInfo" "$linux/$module" 2>&1)
 echo "$line" | grep -q 'src/entry/flt_info.cpp' || fail "no source lines through the debug link: $line"
 echo "linux debug archive: $line"
 

@@ -3,6 +3,16 @@
  * operations itself (over stdio), loads the module at run time from the path
  * its build was given, and prints each file's size and a checksum of its rows.
  * usage: consumer FILE.xbm...
+ *
+ * The module is 32-bit, so the host is too. Built with CMake (CMakeLists.txt
+ * beside this file):
+ *   CFLAGS=-m32 cmake -S . -B build && cmake --build build
+ * or with pkg-config:
+ *   gcc -m32 $(pkg-config --cflags xbmfilter) \
+ *     -DXBMFILTER_MODULE_PATH="\"$(pkg-config --variable=module xbmfilter)\"" \
+ *     consumer.c -o consumer -rdynamic -ldl
+ * -rdynamic (ENABLE_EXPORTS in CMake) exports the six kernel operations below
+ * from the program, where the module finds them when it is loaded.
  */
 #include <dlfcn.h>
 #include <stdio.h>
@@ -85,8 +95,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "consumer: %s\n", dlerror());
         return 2;
     }
-    int32_t (*info)(FltInfoRequest*);
-    int32_t (*load)(FltLoadRequest*);
+    FltInfoFunction info;
+    FltLoadFunction load;
     void* p = dlsym(module, "fltInfo");
     memcpy(&info, &p, sizeof p);
     p = dlsym(module, "fltLoad");
