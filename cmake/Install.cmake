@@ -31,7 +31,9 @@ endfunction()
 # time inside (gzip -n), for the manual page and the Debian changelog.
 find_program(XBM_GZIP gzip REQUIRED)
 function(xbm_gzip source output)
+  get_filename_component(folder ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${XBM_GZIP} -9nc ${source} > ${output}
     DEPENDS ${source} VERBATIM)
   get_filename_component(name ${output} NAME)
