@@ -29,7 +29,7 @@ done
 if find "$work/staged" -name '*.debug' -o -name copyright -o -name changelog.gz | grep .; then
   fail "an install of every component holds the files above"
 fi
-grep -q "developers" "$work/staged/share/doc/xbmfilter/README.md" && ! grep -q '\./dev' \
+grep -q "Three common commands" "$work/staged/share/doc/xbmfilter/README.md" && ! grep -q '\./dev' \
   "$work/staged/share/doc/xbmfilter/README.md" || fail "the installed README is the developers'"
 
 # Relocatable: move the tree, then look for any trace of where it was made.
