@@ -48,9 +48,10 @@ only_ours() { # FOLDER PATTERN...: true when every entry of FOLDER matches a pat
 }
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || refuse "$out is not a folder"
-  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter*.deb' SHA256SUMS) ||
+  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter*.deb' 'xbmhost_*.deb' SHA256SUMS) ||
     refuse "$out holds $stray, which dist did not make"
-  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter*.deb "$out"/SHA256SUMS
+  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter*.deb "$out"/xbmhost_*.deb \
+    "$out"/SHA256SUMS
 fi
 if [ -e "$work" ] || [ -L "$work" ]; then
   [ -d "$work" ] && [ ! -L "$work" ] || refuse "$work is not a folder"
