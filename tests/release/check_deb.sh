@@ -10,7 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-packages="$1"; work="$2"
+packages="$(cd "$1" && pwd)"; work="$2"
 rm -rf "$work"; mkdir -p "$work"
 module_deb=$(ls "$packages"/xbmfilter_*_i386.deb)
 dev_deb=$(ls "$packages"/xbmfilter-dev_*_i386.deb)
@@ -79,8 +79,14 @@ grep -qx "xbmhost $version" "$work/version.txt" && grep -qx "module version: $ve
   && grep -qx "module: /usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so" "$work/version.txt" \
   || fail "installed xbmhost: $(cat "$work/version.txt")"
 round_trip "installed packages" "$root/samples" "$work/installed-samples" /usr/bin/xbmhost
-MANWIDTH=80 man xbmhost 2>/dev/null | grep -q "xbmhost - convert between XBM images" \
-  || fail "man xbmhost does not show the manual page"
+if [ -f /usr/share/man/man1/xbmhost.1.gz ]; then
+  MANWIDTH=80 man xbmhost 2>/dev/null | grep -q "xbmhost - convert between XBM images" \
+    || fail "man xbmhost does not show the manual page"
+elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "this machine's dpkg leaves manual pages out (path-exclude): man xbmhost not tried"
+else
+  fail "the manual page was not installed"
+fi
 # An i386 build's pkg-config looks in the i386 folder (as i686-linux-gnu-pkg-config does).
 export PKG_CONFIG_PATH=/usr/lib/i386-linux-gnu/pkgconfig
 pkg-config --exists xbmfilter || fail "pkg-config does not find the installed package"
