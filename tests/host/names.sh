@@ -52,4 +52,7 @@ status=0; "$host" --version > /dev/full 2>/dev/null || status=$?
 [ $status -eq 1 ] || fail "--version into a full disk answered $status"
 status=0; "$host" frobnicate 2>err.txt || status=$?
 [ $status -eq 2 ] && grep -q "unknown command 'frobnicate'" err.txt || fail "an unknown command: $status $(cat err.txt)"
-echo "--version into a full disk: 1; an unknown command named: 2"
+# A module that cannot be loaded is no usage problem: its own status, and why.
+status=0; "$host" --module "$PWD/no-such-module.so" info in.pbm 2>err.txt || status=$?
+[ $status -eq 3 ] && grep -q "no-such-module.so" err.txt || fail "a missing module: $status $(cat err.txt)"
+echo "--version into a full disk: 1; an unknown command named: 2; a missing module: 3"

@@ -64,6 +64,13 @@ sh "$root/cmake/wine-prefix.sh" "$XBM_WINEPREFIX" >/dev/null
 wine_host() { sh "$root/cmake/wine-run.sh" "$windows/example/xbmhost.exe" "$@"; }
 wine_host --version | tr -d '\r' | grep -qi 'module: .*\\bin\\xbmfilter.dll$' \
   || fail "the unpacked xbmhost.exe loads another module: $(wine_host --version)"
+# Every binary says its release in its version resource, and xbmhost reads the module's.
+version=${top#xbmfilter-}; version=${version%-win32}
+for f in bin/xbmfilter.dll example/VELKOR32.dll example/xbmhost.exe; do
+  strings -e l "$windows/$f" | grep -qx "$version" || fail "$f has no version resource saying $version"
+done
+wine_host --version | tr -d '\r' | grep -qx "module version: $version" \
+  || fail "xbmhost.exe reads no module version: $(wine_host --version)"
 round_trip "windows archive" "$root/samples" "$work/windows-samples" wine_host
 for f in "$work"/windows-samples/*.pbm; do
   cmp -s "$f" "$work/linux-samples/$(basename "$f")" || fail "$(basename "$f"): Windows and Linux differ"
