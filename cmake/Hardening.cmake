@@ -7,7 +7,8 @@ if(NOT WIN32)
   # Files past 2 GiB: 64-bit offsets in every call the host side makes.
   add_compile_definitions(_FILE_OFFSET_BITS=64)
 endif()
-if(NOT WIN32 AND NOT XBM_SANITIZE AND NOT XBM_FUZZ)
+option(XBM_HARDEN "Build with Debian's hardening flags" ON)
+if(XBM_HARDEN AND NOT WIN32 AND NOT XBM_SANITIZE AND NOT XBM_FUZZ)
   add_compile_options(-fstack-protector-strong -fstack-clash-protection
     $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   add_link_options(-Wl,-z,relro -Wl,-z,now)

@@ -34,24 +34,17 @@ XBM_STATIC_ASSERT(offsetof(FltSaveRequest, prepareCallback) == 1687, "moved");
 SOURCE
 cp "$work/broken.c" "$work/broken.cpp"
 failed=0
-for level in c99 c11 c17; do
-  if ! "$cc" -std=$level -pedantic-errors -Wall -Wextra -Werror "$@" -I"$include" -I"$generated" \
-       -c "$work/uses.c" -o "$work/out.o"; then
+try_level() { # COMPILER LEVEL SOURCE-EXTENSION [FLAG...]
+  local compiler="$1" level="$2" ext="$3"; shift 3
+  if ! "$compiler" -std=$level -pedantic-errors -Wall -Wextra -Werror "$@" -I"$include" \
+       -I"$generated" -c "$work/uses.$ext" -o "$work/out.o"; then
     echo "FAIL: the headers do not compile as $level"; failed=1
-  elif "$cc" -std=$level "$@" -I"$include" -c "$work/broken.c" -o "$work/out.o" 2>/dev/null; then
+  elif "$compiler" -std=$level "$@" -I"$include" -c "$work/broken.$ext" -o "$work/out.o" 2>/dev/null; then
     echo "FAIL: a wrong offset compiles as $level"; failed=1
   else
     echo "$level: compiles, layout checked"
   fi
-done
-for level in c++98 c++11 c++17 c++20; do
-  if ! "$cxx" -std=$level -pedantic-errors -Wall -Wextra -Werror "$@" -I"$include" -I"$generated" \
-       -c "$work/uses.cpp" -o "$work/out.o"; then
-    echo "FAIL: the headers do not compile as $level"; failed=1
-  elif "$cxx" -std=$level "$@" -I"$include" -c "$work/broken.cpp" -o "$work/out.o" 2>/dev/null; then
-    echo "FAIL: a wrong offset compiles as $level"; failed=1
-  else
-    echo "$level: compiles, layout checked"
-  fi
-done
+}
+for level in c99 c11 c17; do try_level "$cc" $level c "$@"; done
+for level in c++98 c++11 c++17 c++20; do try_level "$cxx" $level cpp "$@"; done
 exit $failed
