@@ -1,6 +1,8 @@
 #!/bin/bash
 # dist removes nothing it did not make: a folder holding other files, as the
 # output or as the work folder, stops it before anything is built or removed.
+# A tree with no git history and no archive stamp is not dated by guesswork:
+# dist asks for SOURCE_DATE_EPOCH.
 # usage: check_dist_refuses.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,4 +19,13 @@ status=0; bash "$root/cmake/release/dist.sh" "$work/o2" "$work/build" >/dev/null
 [ "$(cat "$work/out/notes")" = "the user's notes" ] && [ -f "$work/build/notes" ] ||
   fail "the user's files changed"
 [ ! -e "$work/w" ] && [ ! -e "$work/o2" ] || fail "a refused run made folders"
-echo "dist: folders holding other files refused, nothing removed"
+
+mkdir "$work/plain"
+git -C "$root" archive HEAD | tar -xmf - -C "$work/plain"
+printf '$Format:%%H %%ct %%D$\n' > "$work/plain/cmake/source-commit.txt"
+status=0; bash "$work/plain/cmake/release/dist.sh" "$work/plain-out" "$work/plain-work" \
+  >/dev/null 2>"$work/plain.txt" || status=$?
+[ $status -eq 2 ] && grep -q "set SOURCE_DATE_EPOCH" "$work/plain.txt" \
+  || fail "a tree without history or stamp: status $status, $(cat "$work/plain.txt")"
+[ ! -e "$work/plain-out" ] || fail "a refused run made its output folder"
+echo "dist: folders holding other files refused, nothing removed; an undated tree asks for SOURCE_DATE_EPOCH"
