@@ -26,13 +26,11 @@ endif()
 xbm_gzip(${changelog} ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 install(FILES ${XBM_DEBIAN_DIR}/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT debmodule EXCLUDE_FROM_ALL)
-foreach(package xbmfilter-dev xbmhost)
-  if(package STREQUAL xbmhost)
-    set(component debexample)
-  else()
-    set(component debdevel)
-  endif()
+# xbm_debian_doc_link(PACKAGE COMPONENT): /usr/share/doc/PACKAGE -> xbmfilter.
+function(xbm_debian_doc_link package component)
   install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/doc\")
     file(CREATE_LINK xbmfilter \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/doc/${package}\" SYMBOLIC)"
     COMPONENT ${component} EXCLUDE_FROM_ALL)
-endforeach()
+endfunction()
+xbm_debian_doc_link(xbmfilter-dev debdevel)
+xbm_debian_doc_link(xbmhost debexample)

@@ -370,15 +370,11 @@ int run(Direction direction, const XbmModule* module, int argc, char** argv) {
                                        ? "load needs an XBM file and an output file"
                                        : "save needs one picture and one output XBM file");
     }
-    if (direction == Direction::Load) {
-        const ImageFormat format = loadOutputFormat(a.files[1], a.options);
-        if (format != ImageFormat::Pbm && format != ImageFormat::Png) {
-            return usageError(command, (a.files[1] + ": the output must be .pbm or .png (or name "
-                                                     "the format with --format)")
-                                           .c_str());
-        }
-    }
     std::string message, warnings;
+    if (direction == Direction::Load &&
+        !loadFormatWritable(loadOutputFormat(a.files[1], a.options), a.files[1], &message)) {
+        return usageError(command, message.c_str());
+    }
     const bool ok =
         convert(direction, module, a.files[0], a.files[1], a.options, &message, &warnings);
     if (!a.quiet) fputs(warnings.c_str(), stderr);

@@ -52,6 +52,13 @@ bool looksLikePng(FILE* in) {
     return c == 0x89;
 }
 
+// An output that is one of the inputs would be destroyed by its own conversion.
+bool outputIsInput(const std::string& in, const std::string& out, std::string* message) {
+    if (!sameFile(in, out)) return false;
+    *message = out + ": is the input file; name another output";
+    return true;
+}
+
 std::string interruptedMessage(const std::string& out) {
     return out + ": interrupted; the output was not written";
 }
@@ -78,23 +85,7 @@ bool makeOneBit(Picture* picture, const ConvertOptions& options, HostBitmap* ima
         *image = std::move(picture->bits);
         return true;
     }
-    if (picture->oneBit) {
-        const HostBitmap& bits = picture->bits;
-        const size_t rowLength = static_cast<size_t>(hostRowLength(bits.width));
-        GreyImage& grey = picture->grey;
-        grey.width = bits.width;
-        grey.height = bits.height;
-        grey.level.assign(static_cast<size_t>(bits.width) * static_cast<size_t>(bits.height), 255);
-        for (int32_t y = 0; y < bits.height; ++y) {
-            for (int32_t x = 0; x < bits.width; ++x) {
-                const uint8_t byte = bits.bits[static_cast<size_t>(y) * rowLength +
-                                               static_cast<size_t>(x >> 3)];
-                if (byte & (0x80u >> (x & 7)))
-                    grey.level[static_cast<size_t>(y) * static_cast<size_t>(bits.width) +
-                               static_cast<size_t>(x)] = 0;
-            }
-        }
-    }
+    if (picture->oneBit) bitmapToGrey(picture->bits, &picture->grey);
     if (!applySteps(&picture->grey, options.steps, why)) return false;
     greyToBitmap(picture->grey, options.rule, image);
     return true;
@@ -123,19 +114,19 @@ ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& optio
     return formatOfName(out);
 }
 
+bool loadFormatWritable(ImageFormat format, const std::string& out, std::string* message) {
+    if (format == ImageFormat::Pbm || format == ImageFormat::Png) return true;
+    *message = out + ": the output must be .pbm or .png (or name the format with --format)";
+    return false;
+}
+
 bool convertFromXbm(const XbmModule* module, const std::string& in, const std::string& out,
                     const ConvertOptions& options, std::string* message) {
     const ImageFormat format = loadOutputFormat(out, options);
-    if (format != ImageFormat::Pbm && format != ImageFormat::Png) {
-        *message = out + ": the output must be .pbm or .png (or name the format with --format)";
-        return false;
-    }
+    if (!loadFormatWritable(format, out, message)) return false;
     std::string name;
     if (!moduleName(in, &name, message)) return false;
-    if (sameFile(in, out)) {
-        *message = out + ": is the input file; name another output";
-        return false;
-    }
+    if (outputIsInput(in, out, message)) return false;
     FltFileInfo info;
     int32_t res = queryInfo(module, name, &info);
     if (res != RES_OK) {
@@ -186,10 +177,7 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
     // cannot be handed is refused before anything is read or made.
     std::string checked;
     if (out != "-" && !moduleName(out, &checked, message)) return false;
-    if (sameFile(in, out)) {
-        *message = out + ": is the input file; name another output";
-        return false;
-    }
+    if (outputIsInput(in, out, message)) return false;
     FILE* f = in == "-" ? stdin : fopen(in.c_str(), "rb");
     if (f == nullptr) {
         *message = cannotMessage(in, "open the file", errno);

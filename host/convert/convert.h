@@ -31,6 +31,8 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
 
 // The format a load writes to out: --format, else out's extension; "-" is PBM.
 ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& options);
+// True when a load can write that format; false with *message naming out.
+bool loadFormatWritable(ImageFormat format, const std::string& out, std::string* message);
 
 // "FILE: RES_NAME (meaning)"
 std::string refusal(const std::string& file, int32_t code);

@@ -45,9 +45,18 @@ const uint8_t BAYER[8][8] = {
     {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
+// Pixel x's bit in its byte of a packed row: pixel 0 in the top bit.
+uint8_t bitOf(int32_t x) {
+    return static_cast<uint8_t>(0x80u >> (x & 7));
+}
+
+size_t byteIndex(size_t rowLength, int32_t x, int32_t y) {
+    return static_cast<size_t>(y) * rowLength + static_cast<size_t>(x >> 3);
+}
+
 void setBlack(HostBitmap* out, size_t rowLength, int32_t x, int32_t y) {
-    uint8_t& byte = out->bits[static_cast<size_t>(y) * rowLength + static_cast<size_t>(x >> 3)];
-    byte = static_cast<uint8_t>(byte | (0x80u >> (x & 7)));
+    uint8_t& byte = out->bits[byteIndex(rowLength, x, y)];
+    byte = static_cast<uint8_t>(byte | bitOf(x));
 }
 
 // Error diffusion over rows of linear light kept as integers. Each pixel
@@ -166,5 +175,19 @@ void greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out
         diffuse(grey, ATKINSON, 6, 8, false, out, rowLength);
         break;
     }
+    }
+}
+
+void bitmapToGrey(const HostBitmap& bits, GreyImage* out) {
+    const size_t rowLength = static_cast<size_t>(hostRowLength(bits.width));
+    const size_t w = static_cast<size_t>(bits.width);
+    out->width = bits.width;
+    out->height = bits.height;
+    out->level.assign(w * static_cast<size_t>(bits.height), 255);
+    for (int32_t y = 0; y < bits.height; ++y) {
+        for (int32_t x = 0; x < bits.width; ++x) {
+            if (bits.bits[byteIndex(rowLength, x, y)] & bitOf(x))
+                out->level[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = 0;
+        }
     }
 }

@@ -21,6 +21,8 @@ int otsuThreshold(const GreyImage& grey);
 
 // The 1-bit picture of grey by rule, in the module's row packing.
 void greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out);
+// The other way: black 0 and white 255, for steps that work on grey levels.
+void bitmapToGrey(const HostBitmap& bits, GreyImage* out);
 
 // The linear light (0 to 65535) of an encoded grey level.
 uint16_t linearLight(uint8_t level);
