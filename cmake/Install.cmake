@@ -53,7 +53,7 @@ else()
   xbm_gzip(${CMAKE_SOURCE_DIR}/docs/xbmhost.1 ${CMAKE_BINARY_DIR}/ship/xbmhost.1.gz)
   install(FILES ${CMAKE_BINARY_DIR}/ship/xbmhost.1.gz DESTINATION ${XBM_INSTALL_MANDIR}/man1
     COMPONENT example)
-  install(FILES host/cli/xbmhost.bash-completion DESTINATION ${XBM_INSTALL_COMPLETIONDIR}
+  install(FILES xbmhost/cli/xbmhost.bash-completion DESTINATION ${XBM_INSTALL_COMPLETIONDIR}
     RENAME xbmhost COMPONENT example)
 endif()
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "netpbm.h"
-#include "png_io.h"
+#include "formats/netpbm.h"
+#include "formats/png_io.h"
 
 namespace {
 

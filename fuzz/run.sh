@@ -15,7 +15,7 @@ for target in fuzz_info_load fuzz_decode_paths fuzz_save fuzz_host_readers; do
   if [ "$target" = fuzz_host_readers ]; then
     # The converter's test pictures: every PNG colour type and depth, damaged
     # files and headers that declare huge sizes.
-    python3 "$here/../tests/host/make_pngs.py" "$corpus/seeds" >/dev/null
+    python3 "$here/../tests/xbmhost/make_pngs.py" "$corpus/seeds" >/dev/null
     mv "$corpus"/seeds/* "$corpus"/ && rmdir "$corpus/seeds"
     dict="$here/pnm_png.dict"
   elif [ "$target" != fuzz_save ]; then

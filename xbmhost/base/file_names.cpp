@@ -1,0 +1,147 @@
+#include "base/file_names.h"
+
+#include <string.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+bool isSeparator(char c) {
+#if defined(_WIN32)
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+size_t afterLastSeparator(const std::string& path) {
+    for (size_t i = path.size(); i > 0; --i) {
+        if (isSeparator(path[i - 1])) return i;
+    }
+    return 0;
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+ImageFormat formatNamed(const std::string& name) {
+    std::string n;
+    for (char c : name)
+        n += lower(c);
+    if (n == "pbm") return ImageFormat::Pbm;
+    if (n == "pgm" || n == "ppm" || n == "pam" || n == "pnm") return ImageFormat::Pnm;
+    if (n == "png") return ImageFormat::Png;
+    if (n == "xbm") return ImageFormat::Xbm;
+    return ImageFormat::Unknown;
+}
+
+ImageFormat formatOfName(const std::string& path) {
+    const std::string base = baseName(path);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0) return ImageFormat::Unknown;
+    return formatNamed(base.substr(dot + 1));
+}
+
+const char* formatExtension(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Pbm:
+        return ".pbm";
+    case ImageFormat::Png:
+        return ".png";
+    case ImageFormat::Xbm:
+        return ".xbm";
+    default:
+        return "";
+    }
+}
+
+std::string baseName(const std::string& path) {
+    return path.substr(afterLastSeparator(path));
+}
+
+std::string folderOf(const std::string& path) {
+    return path.substr(0, afterLastSeparator(path));
+}
+
+std::string outputNameIn(const std::string& folder, const std::string& input,
+                         const char* extension) {
+    std::string base = baseName(input);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    std::string out = folder;
+    if (!out.empty() && !isSeparator(out.back())) out += '/';
+    return out + base + extension;
+}
+
+bool moduleFileName(const std::string& path, std::string* name) {
+#if !defined(_WIN32)
+    if (path.find('\\') != std::string::npos) return false;
+#endif
+    *name = path;
+    for (char& c : *name) {
+        if (c == '/') c = '\\';
+    }
+    return true;
+}
+
+namespace {
+
+// The name's bytes as UTF-8, which Linux hands the program already: on
+// Windows the command line comes in the system's code page, and a name of
+// the same letters would otherwise give other bytes, and so other names.
+std::string asUtf8(const std::string& name) {
+#if defined(_WIN32)
+    const std::wstring wide = wideName(name);
+    const int n = static_cast<int>(wide.size());
+    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    if (n == 0 || m <= 0) return name;
+    std::string utf8(static_cast<size_t>(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &utf8[0], m, nullptr, nullptr);
+    return utf8;
+#else
+    return name;
+#endif
+}
+
+} // namespace
+
+#if defined(_WIN32)
+std::wstring wideName(const std::string& name) {
+    const int length = static_cast<int>(name.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
+    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), length, &wide[0], n);
+    return wide;
+}
+#endif
+
+std::string cIdentifierFor(const std::string& path) {
+    std::string base = asUtf8(baseName(path));
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    std::string id;
+    for (const char c : base) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (id.empty() && digit) id += '_';
+        id += letter || digit ? c : '_';
+    }
+    if (id.empty()) id = "image";
+    return id.substr(0, IDENTIFIER_MOST);
+}
+
+bool isCIdentifier(const std::string& identifier) {
+    if (identifier.empty() || identifier.size() > IDENTIFIER_MOST) return false;
+    for (size_t i = 0; i < identifier.size(); ++i) {
+        const char c = identifier[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0)) return false;
+    }
+    return true;
+}

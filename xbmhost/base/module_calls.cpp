@@ -1,0 +1,21 @@
+#include "base/module_calls.h"
+
+#include <string.h>
+
+#include "base/file_names.h"
+#include "result_text.h"
+
+std::string refusal(const std::string& file, int32_t code) {
+    return file + ": " + xbmResultName(code) + " (" + xbmResultMeaning(code) + ")";
+}
+
+bool moduleName(const std::string& path, std::string* name, std::string* message) {
+    if (moduleFileName(path, name)) return true;
+    *message = path + ": a name holding a backslash cannot be handed to the module here";
+    return false;
+}
+
+int32_t queryInfo(const XbmModule* module, const std::string& name, FltFileInfo* info) {
+    memset(info, 0, sizeof *info);
+    return hostQueryInfo(module, name.c_str(), info, nullptr);
+}

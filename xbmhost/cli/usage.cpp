@@ -1,0 +1,139 @@
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/commands.h"
+
+namespace {
+
+const char OVERVIEW[] =
+    "usage: xbmhost [--module PATH] COMMAND ARGS...\n"
+    "       xbmhost --version         the versions of this program and of the module\n"
+    "                                 it loads, and the module's path\n"
+    "\n"
+    "  convert IN OUT            a PNG, PBM, PGM, PPM or PAM picture into an XBM file\n"
+    "                            (OUT.xbm), or an XBM file into a PNG or PBM picture\n"
+    "  convert --out-dir DIR IN...\n"
+    "                            many files into DIR at once\n"
+    "  show FILE.xbm             look at an XBM file in the terminal\n"
+    "  info [--json] FILE...     the size of each XBM file, or why it is refused\n"
+    "  save IN OUT.xbm           convert, always into XBM (with --out-dir: many)\n"
+    "  load FILE.xbm OUT         convert, always from XBM (with --out-dir: many)\n"
+    "  help [COMMAND]            this text, or one command's usage and options\n"
+    "\n"
+    "An output appears under its name only when complete; until then it is\n"
+    "written beside it as .NAME.xbmhost-tmp-PID. Ctrl-C stops cleanly (status 130).\n"
+    "The module is libxbmfilter.so (xbmfilter.dll on Windows) beside this program\n"
+    "or in the installed tree's module folder, or the path in --module or in the\n"
+    "XBMFILTER_MODULE environment setting.\n"
+    "Exit status: 0 success, 1 the module or the input refused a file, 2 usage,\n"
+    "3 the module cannot be found or loaded.\n";
+
+const char BATCH[] =
+    "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
+    "  --out-dir DIR       convert every file given into DIR (made if missing), each\n"
+    "                      named after its input with the new extension\n"
+    "  -j N                N files at a time (default: the cores this process may use)\n"
+    "A batch ends with a summary on standard error: how many files were converted,\n"
+    "and each refused file with the reason; the exit status is 1 if any was refused.\n"
+    "On a terminal a progress line shows while a batch runs longer than half a second.\n";
+
+struct CommandUsage {
+    const char* name;
+    const char* text;
+    bool batch;
+};
+
+const CommandUsage COMMANDS[] = {
+    {"info",
+     "usage: xbmhost info [--json] FILE...\n"
+     "\n"
+     "Asks the module whether each file is an XBM image, and how large.\n"
+     "  --json              one JSON object per file, in an array: name, width,\n"
+     "                      height, bitsPerPixel and imageSize, or result, code and\n"
+     "                      meaning when the module refuses it\n",
+     false},
+    {"load",
+     "usage: xbmhost load [OPTIONS] FILE.xbm OUT\n"
+     "       xbmhost load [OPTIONS] --out-dir DIR FILE.xbm...\n"
+     "\n"
+     "Decodes XBM files through the module to PBM (raw P4) or PNG (1-bit, black ink\n"
+     "on white).\n"
+     "  --format pbm|png    the output format; by default OUT's extension (.pbm or\n"
+     "                      .png) says, and a batch writes PBM. OUT '-' is standard\n"
+     "                      output, PBM unless --format says otherwise\n",
+     true},
+    {"convert",
+     "usage: xbmhost convert [OPTIONS] IN OUT\n"
+     "       xbmhost convert [OPTIONS] --out-dir DIR IN...\n"
+     "\n"
+     "Converts as the file names say: into XBM when OUT ends in .xbm, from XBM when\n"
+     "IN does. A batch converts XBM files into PBM (or --format png), or other\n"
+     "pictures into XBM. It takes the options of save and of load: see\n"
+     "'xbmhost help save' and 'xbmhost help load'.\n",
+     true},
+    {"save",
+     "usage: xbmhost save [OPTIONS] IN OUT.xbm\n"
+     "       xbmhost save [OPTIONS] --out-dir DIR IN...\n"
+     "\n"
+     "Makes an XBM file of a PNG, PBM, PGM, PPM or PAM picture. The names in the\n"
+     "file are C names made of OUT's base name: out/my-icon.xbm holds my_icon_width,\n"
+     "my_icon_height and my_icon_bits.\n"
+     "  --name ID           the names are ID_width, ID_height and ID_bits\n"
+     "  --format F          the input format (png, pbm, pgm, ppm or pam); by default\n"
+     "                      IN's extension, else its first bytes. IN '-' is standard\n"
+     "                      input, OUT '-' standard output\n"
+     "What is done to the picture, in this order:\n"
+     "  --rotate 90|180|270 turn it clockwise\n"
+     "  --flip h|v          mirror it left for right (h) or upside down (v)\n"
+     "  --resize WxH        fit it inside W x H, keeping its shape, centred on white;\n"
+     "                      WxH! exactly W x H; Wx or xH one side, the other in step\n"
+     "  --dither METHOD     floyd-steinberg, atkinson or ordered: shades of grey as\n"
+     "                      patterns of black dots; none (the default): a threshold\n"
+     "  --threshold N|auto  without dithering, pixels darker than N (0-255, default\n"
+     "                      128) are black; auto picks N from the picture (Otsu)\n"
+     "  --invert            swap black and white\n"
+     "Transparent pixels are white. A PBM is saved as it is unless turned, mirrored\n"
+     "or resized.\n"
+     "  --descending        write the rows from the bottom up: the picture upside\n"
+     "                      down\n"
+     "  -q, --quiet         no warnings\n",
+     true},
+    {"show",
+     "usage: xbmhost show [--ascii] [--columns N] FILE.xbm\n"
+     "\n"
+     "Previews an XBM file in the terminal with half-block characters.\n"
+     "  --ascii             plain ASCII characters instead\n"
+     "  --columns N         at most N characters a line (default: the terminal's)\n",
+     false},
+    {"help",
+     "usage: xbmhost help [COMMAND]\n"
+     "\n"
+     "Prints the program's usage, or one command's usage and options.\n",
+     false},
+};
+
+} // namespace
+
+bool printUsage(FILE* out, const char* command) {
+    if (command == nullptr) {
+        fputs(OVERVIEW, out);
+        return true;
+    }
+    for (const CommandUsage& c : COMMANDS) {
+        if (strcmp(c.name, command) == 0) {
+            fputs(c.text, out);
+            if (c.batch) fputs(BATCH, out);
+            return true;
+        }
+    }
+    return false;
+}
+
+int usageError(const char* command, const char* problem) {
+    if (command != nullptr) {
+        fprintf(stderr, "xbmhost: %s (see 'xbmhost help %s')\n", problem, command);
+    } else {
+        fprintf(stderr, "xbmhost: %s (see 'xbmhost --help')\n", problem);
+    }
+    return EXIT_USAGE;
+}

@@ -1,0 +1,265 @@
+#include "formats/netpbm.h"
+
+#include <ctype.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/image_limits.h"
+#include "formats/png_io.h"
+
+namespace {
+
+// Skips white space and comments, which run from '#' to the end of the line.
+int skipSpace(FILE* f) {
+    int c = fgetc(f);
+    for (;;) {
+        if (c == '#') {
+            while (c != EOF && c != '\n' && c != '\r')
+                c = fgetc(f);
+        } else if (c != EOF && isspace(c)) {
+            c = fgetc(f);
+        } else {
+            return c;
+        }
+    }
+}
+
+bool readNumber(FILE* f, int32_t* value) {
+    int c = skipSpace(f);
+    if (c == EOF || !isdigit(c)) return false;
+    int64_t v = 0;
+    while (c != EOF && isdigit(c)) {
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) return false;
+        c = fgetc(f);
+    }
+    if (c != EOF) ungetc(c, f);
+    *value = static_cast<int32_t>(v);
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
+    int32_t width = 0, height = 0;
+    if (!readNumber(f, &width) || !readNumber(f, &height)) {
+        *error = "the PBM header has no valid width and height";
+        return false;
+    }
+    std::string why;
+    if (!imageSizeAllowed(width, height, &why)) {
+        *error = "the PBM image " + why;
+        return false;
+    }
+    const int32_t rowLength = hostRowLength(width);
+    image->width = width;
+    image->height = height;
+    image->bits.clear();
+    if (kind == '4') {
+        // One white space byte ends the header.
+        const int c = fgetc(f);
+        if (c == EOF || !isspace(c)) {
+            *error = "the PBM header does not end in white space";
+            return false;
+        }
+        image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
+        if (fread(image->bits.data(), 1, image->bits.size(), f) != image->bits.size()) {
+            *error = "the PBM file ends before its last row";
+            return false;
+        }
+        // Padding bits carry no pixels; keep them clear in what is saved.
+        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> (width - (rowLength - 1) * 8));
+        for (int32_t y = 0; y < height; ++y) {
+            image->bits[static_cast<size_t>(y + 1) * static_cast<size_t>(rowLength) - 1] &= mask;
+        }
+        return true;
+    }
+    image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = &image->bits[static_cast<size_t>(y) * static_cast<size_t>(rowLength)];
+        for (int32_t x = 0; x < width; ++x) {
+            const int c = skipSpace(f);
+            if (c != '0' && c != '1') {
+                *error = c == EOF ? "the PBM file ends before its last row"
+                                  : "the PBM pixels hold something other than 0 and 1";
+                return false;
+            }
+            if (c == '1') row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+        }
+    }
+    return true;
+}
+
+// The samples of one grey, colour or PAM picture, turned into grey levels.
+struct SampleLayout {
+    const char* format; // "PGM", "PPM" or "PAM", for messages
+    int32_t width, height, depth, maxval;
+    bool plain;        // samples as decimal text (P2, P3)
+    bool colour;       // depth 3 or 4: red, green, blue
+    bool alpha;        // the last sample is the opacity
+    bool blackAndWhite; // PAM BLACKANDWHITE: 0 black, 1 white
+};
+
+// The next sample, 0 to maxval; false at the end of the data or on a bad one.
+bool readSample(FILE* f, const SampleLayout& l, int32_t* sample) {
+    if (l.plain) return readNumber(f, sample) && *sample <= l.maxval;
+    const int hi = fgetc(f);
+    if (hi == EOF) return false;
+    if (l.maxval < 256) {
+        *sample = hi;
+    } else {
+        const int lo = fgetc(f);
+        if (lo == EOF) return false;
+        *sample = hi << 8 | lo;
+    }
+    return *sample <= l.maxval;
+}
+
+int toLevel(int32_t sample, int32_t maxval) {
+    return static_cast<int>((static_cast<int64_t>(sample) * 255 + maxval / 2) / maxval);
+}
+
+bool readSamples(FILE* f, const SampleLayout& l, GreyImage* grey, std::string* error) {
+    std::string why;
+    if (!greyImageSizeAllowed(l.width, l.height, &why)) {
+        *error = std::string("the ") + l.format + " image " + why;
+        return false;
+    }
+    if (l.maxval < 1 || l.maxval > 65535) {
+        *error = std::string("the ") + l.format + " header has no valid maximum value";
+        return false;
+    }
+    grey->width = l.width;
+    grey->height = l.height;
+    grey->level.assign(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), 255);
+    int32_t s[4] = {0, 0, 0, 0};
+    for (uint8_t& level : grey->level) {
+        for (int32_t k = 0; k < l.depth; ++k) {
+            if (!readSample(f, l, &s[k])) {
+                *error = std::string("the ") + l.format +
+                         (feof(f) ? " file ends before its last row"
+                                  : " samples hold something other than numbers up to the "
+                                    "maximum value");
+                return false;
+            }
+        }
+        const int alpha = l.alpha ? toLevel(s[l.depth - 1], l.maxval) : 255;
+        if (l.blackAndWhite) {
+            level = static_cast<uint8_t>(s[0] != 0 ? 255 : 255 - alpha);
+        } else if (l.colour) {
+            level = static_cast<uint8_t>(pngLuminanceOverWhite(
+                toLevel(s[0], l.maxval), toLevel(s[1], l.maxval), toLevel(s[2], l.maxval), alpha));
+        } else {
+            level = static_cast<uint8_t>(pngLuminanceOverWhite(
+                toLevel(s[0], l.maxval), toLevel(s[0], l.maxval), toLevel(s[0], l.maxval), alpha));
+        }
+    }
+    return true;
+}
+
+// A PAM header: "KEY VALUE" lines up to ENDHDR.
+bool readPamHeader(FILE* f, SampleLayout* l, std::string* error) {
+    char line[256];
+    std::string tupleType;
+    l->width = l->height = l->depth = l->maxval = -1;
+    for (;;) {
+        if (fgets(line, sizeof line, f) == nullptr) {
+            *error = "the PAM header ends before ENDHDR";
+            return false;
+        }
+        char key[32] = "";
+        char value[64] = "";
+        if (sscanf(line, "%31s %63s", key, value) < 1 || key[0] == '#') continue;
+        if (strcmp(key, "ENDHDR") == 0) break;
+        char* end = nullptr;
+        const long n = strtol(value, &end, 10);
+        const bool number = end != value && *end == '\0' && n >= 0 && n <= INT32_MAX;
+        if (strcmp(key, "TUPLTYPE") == 0) {
+            tupleType = value;
+        } else if (number && strcmp(key, "WIDTH") == 0) {
+            l->width = static_cast<int32_t>(n);
+        } else if (number && strcmp(key, "HEIGHT") == 0) {
+            l->height = static_cast<int32_t>(n);
+        } else if (number && strcmp(key, "DEPTH") == 0) {
+            l->depth = static_cast<int32_t>(n);
+        } else if (number && strcmp(key, "MAXVAL") == 0) {
+            l->maxval = static_cast<int32_t>(n);
+        }
+    }
+    if (l->width < 0 || l->height < 0 || l->depth < 1 || l->depth > 4 || l->maxval < 0) {
+        *error = "the PAM header lacks WIDTH, HEIGHT, DEPTH (1 to 4) or MAXVAL";
+        return false;
+    }
+    l->colour = l->depth >= 3;
+    l->alpha = l->depth == 2 || l->depth == 4;
+    l->blackAndWhite = tupleType.rfind("BLACKANDWHITE", 0) == 0;
+    return true;
+}
+
+} // namespace
+
+bool netpbmRead(FILE* f, Picture* picture, std::string* error) {
+    const int p = fgetc(f);
+    const int kind = fgetc(f);
+    if (p != 'P' || kind < '1' || kind > '7') {
+        *error = "not a netpbm file (PBM, PGM, PPM or PAM)";
+        return false;
+    }
+    if (kind == '1' || kind == '4') {
+        picture->oneBit = true;
+        return readPbm(f, kind, &picture->bits, error);
+    }
+    picture->oneBit = false;
+    SampleLayout l = {};
+    if (kind == '7') {
+        l.format = "PAM";
+        if (!readPamHeader(f, &l, error)) return false;
+        return readSamples(f, l, &picture->grey, error);
+    }
+    l.colour = kind == '3' || kind == '6';
+    l.format = l.colour ? "PPM" : "PGM";
+    l.depth = l.colour ? 3 : 1;
+    l.plain = kind == '2' || kind == '3';
+    if (!readNumber(f, &l.width) || !readNumber(f, &l.height) || !readNumber(f, &l.maxval)) {
+        *error = std::string("the ") + l.format + " header has no valid width, height and maximum";
+        return false;
+    }
+    // One white space byte ends a raw header.
+    if (!l.plain) {
+        const int c = fgetc(f);
+        if (c == EOF || !isspace(c)) {
+            *error = std::string("the ") + l.format + " header does not end in white space";
+            return false;
+        }
+    }
+    return readSamples(f, l, &picture->grey, error);
+}
+
+bool pbmWriteHeader(FILE* f, int32_t width, int32_t height) {
+    return fprintf(f, "P4\n%d %d\n", width, height) > 0;
+}
+
+// Rows are written by the one thread that converts the picture: the stream
+// needs no lock per row (which glibc takes once the process has a second thread).
+#if defined(__GLIBC__)
+#define XBM_FWRITE fwrite_unlocked
+#define XBM_FPUTC fputc_unlocked
+#else
+#define XBM_FWRITE fwrite
+#define XBM_FPUTC fputc
+#endif
+
+bool pbmWriteRow(FILE* f, const uint8_t* row, int32_t width) {
+    const int32_t length = hostRowLength(width);
+    if (length == 0) return true;
+    uint8_t last = row[length - 1];
+    const int32_t usedBits = width - (length - 1) * 8;
+    last = static_cast<uint8_t>(last & (0xFF00u >> usedBits));
+    if (length > 1 &&
+        XBM_FWRITE(row, 1, static_cast<size_t>(length - 1), f) != static_cast<size_t>(length - 1)) {
+        return false;
+    }
+    return XBM_FPUTC(last, f) != EOF;
+}

@@ -1,0 +1,36 @@
+// What happens to a grey picture before it is made 1-bit: a turn or a mirror,
+// then a new size. Resampling is in linear light (Debian's stb_image_resize,
+// compiled into both builds with the same floating point, so that both write
+// the same bytes).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "picture/grey_image.h"
+
+struct Resize {
+    int32_t width = 0;  // 0: follows from the height and the aspect ratio
+    int32_t height = 0; // 0: follows from the width and the aspect ratio
+    bool exact = false; // "WxH!": both sides as given, the aspect ratio let go
+};
+
+struct PictureSteps {
+    int rotate = 0;  // 0, 90, 180 or 270 degrees clockwise
+    char flip = 0;   // 0, 'h' (left for right) or 'v' (upside down)
+    Resize resize;   // no side given: the size stays
+    bool any() const { return rotate != 0 || flip != 0 || resize.width > 0 || resize.height > 0; }
+};
+
+// "WxH" (fit inside, keeping the aspect ratio, padded with white and centred),
+// "WxH!" (exactly), "Wx" or "xH" (one side, the other kept in proportion).
+bool parseResize(const std::string& text, Resize* resize);
+
+void rotateGrey(GreyImage* grey, int degrees);
+void flipGrey(GreyImage* grey, char how);
+// False with *why when the new size is beyond the limits or memory runs out.
+bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why);
+
+// The steps in their order: turn, mirror, new size.
+bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why);
