@@ -97,6 +97,21 @@ typedef struct ImageDescription {
     uint32_t field48;     /* 48: fltLoad sets 2 */
 } ImageDescription;
 
+/* viewCode. A save reads the source's only for its row order: 0 fetches and
+ * writes row 0 first, any other value the last row first (hosts commonly pass
+ * 2). A prepared view whose code is 4, 5, 7 or 8 runs along the width: it has
+ * width rows of (height + 7) / 8 bytes, and every other code height rows of
+ * (width + 7) / 8 bytes. A load always sets 0. */
+#define XBM_VIEW_ASCENDING 0
+#define XBM_VIEW_DESCENDING 2
+#define XBM_VIEW_ALONG_WIDTH(code) ((code) == 4 || (code) == 5 || (code) == 7 || (code) == 8)
+
+/* A save takes the names' identifier from the file name's last component
+ * (after the last backslash), at most XBM_IDENTIFIER_MOST bytes of it, and
+ * closes the pixel array of an image with rows with XBM_TEXT_CLOSING. */
+#define XBM_IDENTIFIER_MOST 222
+#define XBM_TEXT_CLOSING "}; \n"
+
 /* Receives each decoded row; the row buffer is valid only during the call. */
 typedef int32_t(XBM_CALL* RowDeliveryCallback)(uint32_t userData, ImageDescription* image,
                                                uint8_t* row, uint32_t flags, int32_t rowIndex,

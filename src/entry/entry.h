@@ -15,7 +15,7 @@ int32_t imageRowCount(const ImageDescription* image);
 // The identifier buffer: the longest last component taken, and its NUL.
 constexpr uint32_t XBM_IDENTIFIER_CAPACITY = 256;
 // The writer formats the array head (33 characters + identifier) into 256 bytes.
-constexpr uint32_t XBM_MAX_IDENTIFIER = 222;
+constexpr uint32_t XBM_MAX_IDENTIFIER = XBM_IDENTIFIER_MOST;
 
 // Derives the names' identifier from a file name into a 256-byte buffer.
 void xbmIdentifierFromPath(const char* fileName, char* identifier);

@@ -4,7 +4,7 @@
 int32_t imageRowCount(const ImageDescription* image) {
     const uint32_t viewCode = hostReadU32(image, IMAGE_VIEW_CODE);
     // These views run along the width: their rows are the image's columns.
-    if (viewCode == 4 || viewCode == 5 || viewCode == 7 || viewCode == 8) {
+    if (XBM_VIEW_ALONG_WIDTH(viewCode)) {
         return hostReadI32(image, IMAGE_WIDTH);
     }
     return hostReadI32(image, IMAGE_HEIGHT);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t CHUNK_SIZE = 1024;
 constexpr uint32_t ITEM_SIZE = 7; // " 0x%02x ,"
-constexpr char CLOSING[] = "}; \n";
+constexpr char CLOSING[] = XBM_TEXT_CLOSING;
 constexpr uint32_t CLOSING_SIZE = 4;
 // The array head is the longest piece: 33 characters besides the identifier,
 // which with its NUL must fit one formatting buffer.
