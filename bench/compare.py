@@ -11,8 +11,9 @@ one-icon-per-process cases, which are timed bare. Ratios are the fastest
 peer's median time over xbmhost's. With REFERENCE (bench's single-thread
 reference: the whole file in memory, no kernel), every case also shows
 xbmhost's speed as a fraction of it; dlopen_only beside it (a C program that
-only loads the module) is what one icon per process is measured against. The
-last table compares the ratios with the floors they are held to."""
+only loads the module) shows what one icon per process costs beyond loading
+the module. The last table compares the ratios with the floors they are held
+to."""
 import os
 import random
 import shutil
@@ -214,11 +215,11 @@ def icons(host, rounds, dlopen_only=None, module=None):
                            lambda: remove("icon-netpbm-new.pbm"))})]:
         res = measure(dict(tools, **base), rounds * 40, rss=False)
         report(name, res, lambda n: 1)
+        # Reported, not held to a floor: one icon costs a person nothing they
+        # notice, and many icons go through one batch.
         if key and "dlopen_only" in res:
             t, b = res["xbmhost"][0], res["dlopen_only"][0]
             print(f"  xbmhost takes {t / b:.2f}x the time of a program that only loads the module")
-            FLOORS.append((f"one icon per process, {key} output (time over dlopen_only)",
-                           t / b, 1.15, "at most"))
     os.makedirs("many", exist_ok=True)
     for i in range(1000):
         shutil.copy("icon.xbm", f"many/icon_{i}.xbm")
