@@ -41,7 +41,7 @@ struct HostSaveOptions {
     // The colour information's byte XBM_COLOUR_INFO_INVERT_AT: below
     // XBM_COLOUR_INFO_INVERT_BELOW the rows are written inverted.
     uint8_t colourByte = 255;
-    bool (*stop)() = nullptr;    // answers true to end the save (HOST_INTERRUPTED)
+    bool (*stop)() = nullptr; // answers true to end the save (HOST_INTERRUPTED)
 };
 int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitmap& image,
                       const HostSaveOptions& options);
