@@ -4,7 +4,9 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,7 +210,7 @@ TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
 }
 
 TEST(Velkor32, BufferedWritesAreInTheFileForEveryLaterCall) {
-    const std::string path = tempPath("write-behind");
+    const std::string path = tempPath("held-writes");
     const std::string expect = patternBytes(3 * 1000 * 1000);
     const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
     ASSERT_GE(h, 0);
@@ -301,7 +303,12 @@ TEST(Velkor32, AFullDiskFailsTheCallThatMeetsItAndEveryWriteAfter) {
     const std::vector<char> large(70000, 'x');
     for (int closeFirst = 0; closeFirst < 2; ++closeFirst) {
         const int32_t h = krnOpen("/dev/full", OPEN_CREATE_RW, 0x80);
-        if (h < 0) GTEST_SKIP() << "no /dev/full here";
+        if (h < 0) {
+            // CI's machines have it: there a missing one is a fault of the run.
+            const char* ci = getenv("CI");
+            if (ci != nullptr && strcmp(ci, "true") == 0) FAIL() << "no /dev/full under CI";
+            GTEST_SKIP() << "no /dev/full here";
+        }
         EXPECT_EQ(krnWrite(h, "abc", 3), 3);
         if (closeFirst) {
             EXPECT_EQ(krnClose(h), -1) << "the held bytes could not be written";
@@ -327,6 +334,27 @@ TEST(Velkor32, Refusals) {
     uint8_t out[8] = {};
     EXPECT_EQ(velkorColourTableEntries(table, out, 2), 2);
     EXPECT_EQ(memcmp(out, entries, 8), 0);
+}
+
+// A name reaches the file system with each backslash read as a folder
+// separator, as a Windows kernel reads it: the module names the image after
+// the text past the last one.
+TEST(Velkor32, ABackslashSeparatesFolders) {
+    const std::string folder = tempPath("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string name = folder + "\\icon.xbm";
+    const int32_t w = krnOpen(name.c_str(), OPEN_CREATE_RW, 0x80);
+    ASSERT_GE(w, 0) << strerror(errno);
+    ASSERT_EQ(krnWrite(w, "abc", 3), 3);
+    ASSERT_EQ(krnClose(w), 0);
+    EXPECT_EQ(fileBytes(folder + "/icon.xbm"), "abc");
+    // Past the longest name taken: refused, not cut short.
+    name = folder + "\\" + std::string(5000, 'x');
+    errno = 0;
+    EXPECT_EQ(krnOpen(name.c_str(), OPEN_READ, 0x100), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    remove((folder + "/icon.xbm").c_str());
+    rmdir(folder.c_str());
 }
 
 // Colour tables from many threads at once: equal tables share a handle,
