@@ -16,7 +16,7 @@ struct Script {
     ImageDescription source;
     ImageDescription view;
     std::vector<uint8_t> rowBuffer;
-    uint8_t colourInfo[11];
+    uint8_t colourInfo[XBM_COLOUR_INFO_SIZE];
     std::vector<uint8_t> pixels; // the rows the host holds, by index
     int32_t rowLength;
     int32_t failAt; // fetch order position that fails, or -1
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.view.viewCode = (shape >> 18) & 0xF;
     s.source.viewCode = (shape >> 22) & 3;
     const bool prepareFails = (shape >> 24) & 1;
-    s.colourInfo[10] = static_cast<uint8_t>(fuzzTake(&in, 1));
+    s.colourInfo[XBM_COLOUR_INFO_INVERT_AT] = static_cast<uint8_t>(fuzzTake(&in, 1));
     s.failAt = static_cast<int32_t>(fuzzTake(&in, 1)) - 200; // mostly none
     const uint32_t faults = fuzzTake(&in, 2);
     memk::Faults f;
@@ -99,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memk::setFaults(f);
     s.prepareAnswer = prepareFails ? -100 : RES_OK;
 
-    const bool rowsAlongWidth = s.view.viewCode == 4 || s.view.viewCode == 5 ||
-                                s.view.viewCode == 7 || s.view.viewCode == 8;
+    const bool rowsAlongWidth = XBM_VIEW_ALONG_WIDTH(s.view.viewCode);
     // Views whose rows run along the width stay narrow, so that one input stays fast.
     if (rowsAlongWidth) s.view.width = static_cast<int32_t>(shape & 0x7F) - 8;
     const int32_t rows = rowsAlongWidth ? s.view.width : s.view.height;
@@ -148,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader refuses a header dimension of 0, which such views write.
     if (s.view.width <= 0 || s.view.height <= 0) return 0;
     fuzzCheck(back == RES_OK, "a saved file loads back");
-    const uint8_t mask = s.colourInfo[10] < 127 ? 0xFF : 0x00;
+    const uint8_t mask =
+        s.colourInfo[XBM_COLOUR_INFO_INVERT_AT] < XBM_COLOUR_INFO_INVERT_BELOW ? 0xFF : 0x00;
     for (size_t r = 0; r < s.order.size(); ++r) {
         const size_t at = static_cast<size_t>(s.order[r]) * static_cast<size_t>(s.rowLength);
         for (int32_t k = 0; k < s.rowLength; ++k) {

@@ -28,7 +28,7 @@ struct SaveSource {
     size_t rowLength;
     ImageDescription view;
     std::vector<uint8_t> rowBuffer;
-    uint8_t colourInfo[16];
+    uint8_t colourInfo[XBM_COLOUR_INFO_SIZE];
 };
 
 int32_t XBM_CALL prepareView(ImageDescription*, ImageDescription** prepared, int32_t, uint32_t*,
@@ -121,7 +121,7 @@ int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitma
     source.view.height = image.height;
     source.rowBuffer.assign(static_cast<size_t>(hostRowLength(image.width)) + 1, 0);
     memset(source.colourInfo, 0, sizeof source.colourInfo);
-    source.colourInfo[10] = options.colourByte;
+    source.colourInfo[XBM_COLOUR_INFO_INVERT_AT] = options.colourByte;
 
     ImageDescription original;
     memset(&original, 0, sizeof original);

@@ -37,9 +37,11 @@ int32_t hostLoadRows(const XbmModule* module, const char* path, int32_t width, i
 constexpr int32_t HOST_INTERRUPTED = -1000;
 
 struct HostSaveOptions {
-    uint32_t sourceViewCode = 0; // 0: rows ascending; anything else descending
-    uint8_t colourByte = 255;    // colour information byte 10: below 127 inverts
-    bool (*stop)() = nullptr;    // answers true to end the save (HOST_INTERRUPTED)
+    uint32_t sourceViewCode = XBM_VIEW_ASCENDING; // or XBM_VIEW_DESCENDING
+    // The colour information's byte XBM_COLOUR_INFO_INVERT_AT: below
+    // XBM_COLOUR_INFO_INVERT_BELOW the rows are written inverted.
+    uint8_t colourByte = 255;
+    bool (*stop)() = nullptr; // answers true to end the save (HOST_INTERRUPTED)
 };
 int32_t hostSaveImage(const XbmModule* module, const char* path, const HostBitmap& image,
                       const HostSaveOptions& options);

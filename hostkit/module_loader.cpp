@@ -14,12 +14,6 @@
 
 namespace {
 
-#if !defined(_WIN32)
-void* symbol(void* library, const char* name) {
-    return dlsym(library, name);
-}
-#endif
-
 template <typename F> F as(void* p) {
     F f;
     static_assert(sizeof f == sizeof p, "function and data pointers differ");
@@ -88,7 +82,7 @@ bool xbmModuleNearProgram(const char* relativeFolder, char* path, size_t capacit
     return snprintf(path, capacity, "%s", installed) == written;
 }
 
-bool xbmModuleFileName(const XbmModule* module, char* path, size_t capacity) {
+bool xbmModulePath(const XbmModule* module, char* path, size_t capacity) {
     if (module->library == nullptr || capacity == 0) return false;
 #if defined(_WIN32)
     const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module->library), path,
@@ -128,9 +122,9 @@ bool xbmModuleOpen(const char* path, XbmModule* module, char* error, size_t capa
     module->load = as<FltLoadFunction>(xbmModuleByOrdinal(module, 101));
     module->save = as<FltSaveFunction>(xbmModuleByOrdinal(module, 102));
 #else
-    module->info = as<FltInfoFunction>(symbol(module->library, "fltInfo"));
-    module->load = as<FltLoadFunction>(symbol(module->library, "fltLoad"));
-    module->save = as<FltSaveFunction>(symbol(module->library, "fltSave"));
+    module->info = as<FltInfoFunction>(dlsym(module->library, "fltInfo"));
+    module->load = as<FltLoadFunction>(dlsym(module->library, "fltLoad"));
+    module->save = as<FltSaveFunction>(dlsym(module->library, "fltSave"));
 #endif
     if (module->info == nullptr || module->load == nullptr || module->save == nullptr) {
         snprintf(error, capacity, "%s lacks fltInfo, fltLoad or fltSave", path);

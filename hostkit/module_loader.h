@@ -19,7 +19,7 @@ const char* xbmModuleDefaultPath();
 bool xbmModuleNearProgram(const char* relativeFolder, char* path, size_t capacity);
 
 // The full path of the file the module was loaded from.
-bool xbmModuleFileName(const XbmModule* module, char* path, size_t capacity);
+bool xbmModulePath(const XbmModule* module, char* path, size_t capacity);
 
 // The module's release ("1.0.0", "1.0.0+git20261225.153012.abc1234"), from its
 // version resource on Windows and its packaging-metadata note on Linux. False

@@ -3,9 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-#include <new>
-
 #include "os_files.h"
 #include "velkor32.h"
 
@@ -32,76 +29,94 @@ struct Stream {
     // written from bufferStart that are not in the file yet.
     int64_t bufferStart;
     int32_t bufferLength;
-    // Reading: the fill met the end of the file, which the buffer then holds,
-    // as long as nothing was written through the kernel since (fillWrites).
+    // Reading: the fill met the end of the file, which the buffer then holds
+    // as long as the kernel's count of writes is still fillWrites.
     bool bufferHasEnd;
-    uint32_t fillWrites;
+    uint64_t fillWrites;
     // The file refused buffered bytes that a write had already answered as
     // written: the file lacks them, so no later write may succeed.
     bool lost;
     uint8_t buffer[BUFFER_SIZE];
 };
 
-// Handles index a table of chunks of slots. A chunk is allocated when the
-// handles open at once first need it, and is never moved or freed: a lookup,
-// which every call makes and the module makes three times a line, then needs
-// no lock, only opening and closing do. A closed handle's slot is used again.
-// A handle is used by one caller at a time, so a stream needs no lock of its own.
-constexpr int32_t CHUNK_SLOTS = 1024;
-// At most 1,048,576 files open at once: more than any system lets a process open.
-constexpr int32_t CHUNKS = 1024;
-
-struct HandleChunk {
-    std::atomic<Stream*> slots[CHUNK_SLOTS];
-};
-
+// Handles index one table of streams, kept under the one lock: a call holds
+// it only to look its stream up, and opening and closing to take and free a
+// slot. The table grows with the files open at once; a closed handle's slot
+// is used again. A handle is used by one caller at a time, so a stream needs
+// no lock of its own.
 struct HandleTable {
-    osf::Lock lock; // taken to open and close
-    std::atomic<HandleChunk*> chunks[CHUNKS];
+    osf::Lock lock;
+    Stream** slots = nullptr;
+    int32_t capacity = 0;
+    // The writes any handle has sent to a file. A buffer that holds the end
+    // of its file answers "end" from memory only while none was sent since it
+    // was filled: a file that grows through another handle is then read to
+    // its new end, and a small file, read a line at a time, is read once.
+    uint64_t writes = 0;
 };
 
 HandleTable g_handles;
 
-// Counts the writes any handle sent to a file: a buffer that holds the end
-// of its file answers "end" only while none was sent since it was filled, so
-// that a file that grows through another handle is read to its new end.
-std::atomic<uint32_t> g_writes{0};
+// At most this many files open at once: more than any system lets a process open.
+constexpr int32_t MOST_HANDLES = 1 << 20;
 
 Stream* find(int32_t handle) {
-    if (handle < 0 || handle >= CHUNKS * CHUNK_SLOTS) return nullptr;
-    HandleChunk* chunk = g_handles.chunks[handle / CHUNK_SLOTS].load(std::memory_order_acquire);
-    if (chunk == nullptr) return nullptr;
-    return chunk->slots[handle % CHUNK_SLOTS].load(std::memory_order_acquire);
+    Stream* s = nullptr;
+    g_handles.lock.acquire();
+    if (handle >= 0 && handle < g_handles.capacity) s = g_handles.slots[handle];
+    g_handles.lock.release();
+    return s;
 }
 
-// The lowest free slot for s, allocating a chunk when all are taken; -1 when
-// no memory (or no handle) is left.
+uint64_t writesSoFar() {
+    g_handles.lock.acquire();
+    const uint64_t writes = g_handles.writes;
+    g_handles.lock.release();
+    return writes;
+}
+
+void countWrite() {
+    g_handles.lock.acquire();
+    ++g_handles.writes;
+    g_handles.lock.release();
+}
+
+// Room for one more handle, doubling the table when all slots are taken;
+// false when no memory (or no handle) is left. Called with the lock held.
+bool grow() {
+    if (g_handles.capacity >= MOST_HANDLES) return false;
+    const int32_t grown = g_handles.capacity > 0 ? 2 * g_handles.capacity : 64;
+    void* more = realloc(g_handles.slots, static_cast<size_t>(grown) * sizeof(Stream*));
+    if (more == nullptr) return false;
+    g_handles.slots = static_cast<Stream**>(more);
+    for (int32_t i = g_handles.capacity; i < grown; ++i)
+        g_handles.slots[i] = nullptr;
+    g_handles.capacity = grown;
+    return true;
+}
+
+// The lowest free slot for s; -1 when no memory (or no handle) is left.
 int32_t enter(Stream* s) {
     int32_t handle = -1;
     g_handles.lock.acquire();
-    for (int32_t c = 0; c < CHUNKS && handle < 0; ++c) {
-        HandleChunk* chunk = g_handles.chunks[c].load(std::memory_order_relaxed);
-        if (chunk == nullptr) {
-            chunk = new (std::nothrow) HandleChunk();
-            if (chunk == nullptr) break;
-            g_handles.chunks[c].store(chunk, std::memory_order_release);
-        }
-        for (int32_t i = 0; i < CHUNK_SLOTS; ++i) {
-            if (chunk->slots[i].load(std::memory_order_relaxed) == nullptr) {
-                chunk->slots[i].store(s, std::memory_order_release);
-                handle = c * CHUNK_SLOTS + i;
-                break;
-            }
+    for (int32_t i = 0; i < g_handles.capacity; ++i) {
+        if (g_handles.slots[i] == nullptr) {
+            handle = i;
+            break;
         }
     }
+    if (handle < 0) {
+        const int32_t first = g_handles.capacity;
+        if (grow()) handle = first;
+    }
+    if (handle >= 0) g_handles.slots[handle] = s;
     g_handles.lock.release();
     return handle;
 }
 
 void leave(int32_t handle) {
     g_handles.lock.acquire();
-    HandleChunk* chunk = g_handles.chunks[handle / CHUNK_SLOTS].load(std::memory_order_relaxed);
-    chunk->slots[handle % CHUNK_SLOTS].store(nullptr, std::memory_order_release);
+    g_handles.slots[handle] = nullptr;
     g_handles.lock.release();
 }
 
@@ -123,7 +138,7 @@ int32_t writeAt(Stream* s, const uint8_t* bytes, int32_t count, int64_t at) {
         done += put;
         s->osPosition += put;
     }
-    g_writes.fetch_add(1, std::memory_order_release);
+    countWrite();
     return done;
 }
 
@@ -204,13 +219,13 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
     const bool held =
         s->mode == Mode::Reading && s->position >= s->bufferStart && s->position <= bufferEnd &&
         (s->position + count <= bufferEnd ||
-         (s->bufferHasEnd && s->fillWrites == g_writes.load(std::memory_order_acquire)));
+         (s->bufferHasEnd && s->fillWrites == writesSoFar()));
     if (!held) {
         // The buffer is filled from the read's own start, so that the module's
         // move back within the line it just read stays in the buffer. A short
         // fill means the file ends there.
         s->mode = Mode::Empty;
-        const uint32_t writes = g_writes.load(std::memory_order_acquire);
+        const uint64_t writes = writesSoFar();
         const int32_t got = readAt(s, s->buffer, BUFFER_SIZE, s->position);
         if (got < 0) return -1;
         s->mode = Mode::Reading;

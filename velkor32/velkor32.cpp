@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #define VELKOR_EXPORT // exported through velkor32.def
 #else
-#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #define VELKOR_EXPORT __attribute__((visibility("default")))
@@ -54,8 +53,6 @@ int platformPermissions(int32_t mode) {
 }
 
 #if !defined(_WIN32)
-std::atomic<bool> g_backslashSeparates{false};
-
 // Longest name taken when backslashes are turned into slashes.
 constexpr size_t NAME_CAPACITY = 4096;
 #endif
@@ -112,8 +109,9 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnOpen(const char* name, int32_t flags, int32
         return -1;
     }
 #if !defined(_WIN32)
+    // Folders are separated by backslashes, as on Windows.
     char translated[NAME_CAPACITY];
-    if (g_backslashSeparates.load(std::memory_order_relaxed) && strchr(name, '\\') != nullptr) {
+    if (strchr(name, '\\') != nullptr) {
         const size_t length = strlen(name);
         if (length >= sizeof translated) {
             errno = ENAMETOOLONG;
@@ -147,11 +145,5 @@ VELKOR_EXPORT int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, in
     g_colours.lock.release();
     return count;
 }
-
-#if !defined(_WIN32)
-VELKOR_EXPORT void velkorBackslashSeparatesFolders(int32_t on) {
-    g_backslashSeparates.store(on != 0, std::memory_order_relaxed);
-}
-#endif
 
 } // extern "C"

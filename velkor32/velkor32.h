@@ -9,7 +9,11 @@
 // The six operations are declared in xbmfilter_kernel.h. What the stand-in
 // answers, beyond what that header asks:
 //   krnOpen             -1 with errno saying why; line ends are never translated,
-//                       and a flag outside xbmfilter_kernel.h is refused
+//                       and a flag outside xbmfilter_kernel.h is refused. A
+//                       backslash separates folders, as in a Windows kernel,
+//                       on every platform: on POSIX each one is read as '/', so
+//                       a name holding a backslash of its own cannot be opened
+//                       there (hostkit's hostNameForModule refuses it)
 //   krnClose            0, or -1 when bytes still held for the file could not be
 //                       written or the file could not be closed; the handle is
 //                       released either way
@@ -27,11 +31,3 @@
 // The entries behind a colour-table handle, up to capacity of them copied to
 // out. Returns the table's entry count, or -1 for an unknown handle.
 extern "C" int32_t velkorColourTableEntries(uint32_t handle, uint8_t* out, int32_t capacity);
-
-#if !defined(_WIN32)
-// A Windows-style host kernel separates folders with a backslash. On POSIX the
-// stand-in does so too once its host asks (1), so that a host can hand the
-// module names whose last component, after the last backslash, is the file's
-// base name. Off (0) at start: names are then taken as they are.
-extern "C" void velkorBackslashSeparatesFolders(int32_t on);
-#endif

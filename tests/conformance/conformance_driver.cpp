@@ -183,6 +183,15 @@ void report(FILE* out, const XbmModule* module, const Sample& sample) {
     }
 }
 
+// The file the stand-in kernel opens for a name: a backslash separates folders.
+std::string fileOpenedAs(const char* name) {
+    std::string path = name;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
 void saveCases(FILE* out, const XbmModule* module) {
     HostBitmap image;
     image.width = 10;
@@ -194,7 +203,7 @@ void saveCases(FILE* out, const XbmModule* module) {
                            "missing-dir/x.xbm", "shortcut.xbm"};
     for (const char* name : names) {
         const int32_t res = hostSaveImage(module, name, image, HostSaveOptions());
-        const std::string bytes = fileBytes(name);
+        const std::string bytes = fileBytes(fileOpenedAs(name).c_str());
         HostBitmap back;
         const int32_t reread = hostLoadImage(module, name, image.width, image.height, &back);
         fprintf(out, "save %s: %s bytes=%zu reload=%s as-saved=%s\n%s", name, xbmResultName(res),
@@ -244,7 +253,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     mkdir("saved");
-    remove("saved\\backslash.xbm");
+    remove("saved/backslash.xbm");
     FILE* out = fopen(argv[3], "wb");
     if (out == nullptr) {
         fprintf(stderr, "cannot write %s\n", argv[3]);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Linux module: ELF 32-bit i386, exactly the three entry points defined,
 # the six kernel operations left to the host, no writable data of its own.
-# usage: check_elf.sh LIBRARY OBJECT-DIR
+# usage: check_elf.sh LIBRARY OBJECTS (the module's objects, separated by ';')
 set -eu
 lib="$1"
 objects="$2"
@@ -16,10 +16,14 @@ needed=$(nm -D --undefined-only "$lib" | awk '{print $2}' | grep '^krn' | sort |
 [ "$needed" = "krnClose krnMakeColourTable krnOpen krnRead krnSeek krnWrite " ] || fail "kernel symbols needed: $needed"
 
 count=0
-for o in $(find "$objects" -name '*.o'); do
+old_ifs=$IFS
+IFS=';'
+for o in $objects; do
+  IFS=$old_ifs
   count=$((count + 1))
   writable=$(nm "$o" | awk '$2 ~ /^[DdBbGgSs]$/ {print $3}')
   [ -z "$writable" ] || fail "$(basename "$o") defines writable data: $writable"
 done
-[ "$count" -gt 0 ] || fail "no module objects under $objects"
+IFS=$old_ifs
+[ "$count" -gt 0 ] || fail "no module objects given"
 echo "ELF module: 3 entry points, 6 kernel imports, $count objects without writable data"

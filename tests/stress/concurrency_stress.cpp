@@ -48,8 +48,10 @@ Outcome work(const XbmModule* module, const std::string& dir, int thread, int ro
         dir + "/t" + std::to_string(thread) + "_" + std::to_string(round) + ".xbm";
     Outcome o;
     HostSaveOptions options;
-    options.sourceViewCode = static_cast<uint32_t>(round % 2);
-    options.colourByte = round % 3 == 0 ? 10 : 200;
+    options.sourceViewCode = round % 2 == 0 ? XBM_VIEW_ASCENDING : XBM_VIEW_DESCENDING;
+    // Rows inverted in one round of three, on either side of the threshold.
+    options.colourByte =
+        round % 3 == 0 ? XBM_COLOUR_INFO_INVERT_BELOW - 1 : XBM_COLOUR_INFO_INVERT_BELOW;
     o.saved = hostSaveImage(module, path.c_str(), image, options);
     FltFileInfo info;
     int32_t position = 0;

@@ -221,12 +221,14 @@ int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     int32_t result = -1;
     if (h != nullptr && s.seeks != s.faults.seekFailAt) {
         int64_t base = 0;
-        if (origin == 1)
+        if (origin == KRN_SEEK_CURRENT)
             base = h->position;
-        else if (origin == 2)
+        else if (origin == KRN_SEEK_END)
             base = static_cast<int64_t>(s.files[h->name].bytes.size());
         const int64_t target = base + offset;
-        if ((origin == 0 || origin == 1 || origin == 2) && target >= 0 && target <= INT32_MAX) {
+        const bool known =
+            origin == KRN_SEEK_START || origin == KRN_SEEK_CURRENT || origin == KRN_SEEK_END;
+        if (known && target >= 0 && target <= INT32_MAX) {
             h->position = target;
             result = static_cast<int32_t>(target);
         }

@@ -132,7 +132,7 @@ SaveRun runSave(const SaveScript& script, const std::string& existing, bool file
     const int32_t rowLength = script.width > 0 ? (script.width + 7) / 8 : 0;
     ctx.rowBuffer.assign(static_cast<size_t>(rowLength) + 1, 0);
     memset(ctx.colourInfo, 0, sizeof ctx.colourInfo);
-    ctx.colourInfo[10] = script.colourByte;
+    ctx.colourInfo[XBM_COLOUR_INFO_INVERT_AT] = script.colourByte;
 
     ImageDescription source;
     memset(&source, 0, sizeof source);

@@ -43,9 +43,9 @@ struct SaveScript {
     int32_t bitsPerPixel = 1;
     int32_t width = 0;
     int32_t height = 0;
-    uint32_t preparedViewCode = 0;
-    uint32_t sourceViewCode = 0;
-    uint8_t colourByte = 255; // colour information byte 10
+    uint32_t preparedViewCode = XBM_VIEW_ASCENDING;
+    uint32_t sourceViewCode = XBM_VIEW_ASCENDING;
+    uint8_t colourByte = 255; // at XBM_COLOUR_INFO_INVERT_AT
     std::vector<Bytes> rows;  // by row index
     int32_t prepareAnswer = RES_OK;
     bool prepareStoresNothing = false;

@@ -4,7 +4,9 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +20,10 @@
 
 namespace {
 
-constexpr int32_t OPEN_READ = 0x8000;
-constexpr int32_t OPEN_CREATE_RW = 0x8302;
+// The flags the module opens with: to load, and to save.
+constexpr int32_t OPEN_READ = KRN_OPEN_BINARY;
+constexpr int32_t OPEN_CREATE_RW =
+    KRN_OPEN_BINARY | KRN_OPEN_READ_WRITE | KRN_OPEN_CREATE | KRN_OPEN_TRUNCATE;
 
 std::string tempPath(const char* name) {
     return std::string(::testing::TempDir()) + "velkor32-" + std::to_string(getpid()) + "-" + name;
@@ -27,24 +31,24 @@ std::string tempPath(const char* name) {
 
 TEST(Velkor32, BehavesLikeTheFile) {
     const std::string path = tempPath("file");
-    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
+    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, KRN_MODE_WRITE);
     ASSERT_GE(h, 0);
     EXPECT_EQ(krnWrite(h, "hello world", 11), 11);
-    EXPECT_EQ(krnSeek(h, 0, 1), 11);
-    EXPECT_EQ(krnSeek(h, 6, 0), 6);
+    EXPECT_EQ(krnSeek(h, 0, KRN_SEEK_CURRENT), 11);
+    EXPECT_EQ(krnSeek(h, 6, KRN_SEEK_START), 6);
     char buffer[300] = {};
     EXPECT_EQ(krnRead(h, buffer, 255), 5) << "a read after a write sees it";
     EXPECT_EQ(std::string(buffer, 5), "world");
     EXPECT_EQ(krnRead(h, buffer, 255), 0) << "the end of the data";
-    EXPECT_EQ(krnSeek(h, 100, 0), 100) << "a position past the end is allowed";
+    EXPECT_EQ(krnSeek(h, 100, KRN_SEEK_START), 100) << "a position past the end is allowed";
     EXPECT_EQ(krnRead(h, buffer, 10), 0);
-    EXPECT_EQ(krnSeek(h, -200, 1), -1) << "a negative position fails";
-    EXPECT_EQ(krnSeek(h, 0, 1), 100) << "and leaves the position";
+    EXPECT_EQ(krnSeek(h, -200, KRN_SEEK_CURRENT), -1) << "a negative position fails";
+    EXPECT_EQ(krnSeek(h, 0, KRN_SEEK_CURRENT), 100) << "and leaves the position";
     EXPECT_EQ(krnWrite(h, "!", 1), 1) << "writing past the end leaves a hole";
-    EXPECT_EQ(krnSeek(h, 0, 2), 101);
-    EXPECT_EQ(krnSeek(h, 2, 0), 2);
+    EXPECT_EQ(krnSeek(h, 0, KRN_SEEK_END), 101);
+    EXPECT_EQ(krnSeek(h, 2, KRN_SEEK_START), 2);
     EXPECT_EQ(krnWrite(h, "LL", 2), 2) << "an overwrite inside the file";
-    EXPECT_EQ(krnSeek(h, 0, 0), 0);
+    EXPECT_EQ(krnSeek(h, 0, KRN_SEEK_START), 0);
     EXPECT_EQ(krnRead(h, buffer, 5), 5);
     EXPECT_EQ(std::string(buffer, 5), "heLLo");
     EXPECT_EQ(krnClose(h), 0);
@@ -55,7 +59,7 @@ TEST(Velkor32, BehavesLikeTheFile) {
     EXPECT_EQ(bytes[100], '!');
 
     // Re-opened for writing: emptied. Large and small writes in any mix.
-    const int32_t w = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
+    const int32_t w = krnOpen(path.c_str(), OPEN_CREATE_RW, KRN_MODE_WRITE);
     std::string expect;
     for (int i = 0; i < 2000; ++i) {
         const std::string piece(static_cast<size_t>(i % 3 == 0 ? 70000 : 1 + i % 900),
@@ -68,15 +72,15 @@ TEST(Velkor32, BehavesLikeTheFile) {
     EXPECT_EQ(fileBytes(path), expect);
 
     // Read back through small reads and moves, as the module reads.
-    const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
+    const int32_t r = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
     std::string got;
     for (;;) {
-        const int32_t at = krnSeek(r, 0, 1);
+        const int32_t at = krnSeek(r, 0, KRN_SEEK_CURRENT);
         const int32_t n = krnRead(r, buffer, 255);
         if (n <= 0) break;
         const int32_t take = n > 100 ? 100 : n;
         got.append(buffer, static_cast<size_t>(take));
-        ASSERT_EQ(krnSeek(r, at + take, 0), at + take);
+        ASSERT_EQ(krnSeek(r, at + take, KRN_SEEK_START), at + take);
     }
     EXPECT_EQ(got, expect);
     EXPECT_EQ(krnClose(r), 0);
@@ -101,14 +105,14 @@ TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
     ASSERT_TRUE(writeFileBytes(path, expect));
     const int32_t size = static_cast<int32_t>(expect.size());
 
-    const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
+    const int32_t r = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
     ASSERT_GE(r, 0);
     std::vector<char> read(70000);
     uint32_t x = 7;
     int32_t at = 0;
     int32_t ask = 255;
     for (int step = 0; step < 40000; ++step) {
-        ASSERT_EQ(krnSeek(r, at, 0), at);
+        ASSERT_EQ(krnSeek(r, at, KRN_SEEK_START), at);
         const int32_t n = krnRead(r, read.data(), ask);
         const int32_t want = size - at < ask ? (size - at > 0 ? size - at : 0) : ask;
         ASSERT_EQ(n, want) << "at " << at;
@@ -140,10 +144,10 @@ TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
     // where a buffer ends, each read compared with the file.
     for (const int32_t end : {196472, 196473, 196572, 196726, 196727, 262008}) {
         ASSERT_TRUE(writeFileBytes(path, expect.substr(0, static_cast<size_t>(end))));
-        const int32_t h = krnOpen(path.c_str(), OPEN_READ, 0x100);
+        const int32_t h = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
         ASSERT_GE(h, 0);
         for (int32_t p = 0; p <= end; p += 200) {
-            ASSERT_EQ(krnSeek(h, p, 0), p);
+            ASSERT_EQ(krnSeek(h, p, KRN_SEEK_START), p);
             const int32_t n = krnRead(h, read.data(), 255);
             ASSERT_EQ(n, end - p < 255 ? end - p : 255) << "at " << p << " of " << end;
             ASSERT_EQ(memcmp(read.data(), expect.data() + p, static_cast<size_t>(n)), 0)
@@ -151,7 +155,7 @@ TEST(Velkor32, LargeFilesReadAsTheFileWhateverTheMoves) {
             if (p % 1000 != 0) continue;
             // A read longer than a buffer, from just past the last one.
             const int32_t from = p + 250 < end ? p + 250 : end;
-            ASSERT_EQ(krnSeek(h, from, 0), from);
+            ASSERT_EQ(krnSeek(h, from, KRN_SEEK_START), from);
             const int32_t m = krnRead(h, read.data(), 70000);
             ASSERT_EQ(m, end - from < 70000 ? end - from : 70000) << "at " << from << " of " << end;
             ASSERT_EQ(memcmp(read.data(), expect.data() + from, static_cast<size_t>(m)), 0);
@@ -175,7 +179,7 @@ TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
     const std::string before = patternBytes(600 * 1024);
     ASSERT_TRUE(writeFileBytes(path, before));
 
-    const int32_t r = krnOpen(path.c_str(), OPEN_READ, 0x100);
+    const int32_t r = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
     ASSERT_GE(r, 0);
     char buffer[255];
     int32_t at = 0;
@@ -184,14 +188,14 @@ TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
     // Another handle changes bytes more than a buffer past the reader (what
     // the reader already holds may be served as it was), and adds more.
     std::string after = before + "MORE";
-    const int32_t w = krnOpen(path.c_str(), 0x8002, 0x80);
+    const int32_t w = krnOpen(path.c_str(), KRN_OPEN_BINARY | KRN_OPEN_READ_WRITE, KRN_MODE_WRITE);
     ASSERT_GE(w, 0);
     for (int32_t change = at + 64 * 1024; change + 7 < 600 * 1024; change += 1000) {
-        ASSERT_EQ(krnSeek(w, change, 0), change);
+        ASSERT_EQ(krnSeek(w, change, KRN_SEEK_START), change);
         ASSERT_EQ(krnWrite(w, "CHANGED", 7), 7);
         after.replace(static_cast<size_t>(change), 7, "CHANGED");
     }
-    ASSERT_EQ(krnSeek(w, 0, 2), static_cast<int32_t>(before.size()));
+    ASSERT_EQ(krnSeek(w, 0, KRN_SEEK_END), static_cast<int32_t>(before.size()));
     ASSERT_EQ(krnWrite(w, "MORE", 4), 4);
     ASSERT_EQ(krnClose(w), 0);
 
@@ -208,9 +212,9 @@ TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
 }
 
 TEST(Velkor32, BufferedWritesAreInTheFileForEveryLaterCall) {
-    const std::string path = tempPath("write-behind");
+    const std::string path = tempPath("held-writes");
     const std::string expect = patternBytes(3 * 1000 * 1000);
-    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
+    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, KRN_MODE_WRITE);
     ASSERT_GE(h, 0);
     size_t done = 0;
     char buffer[255];
@@ -221,13 +225,14 @@ TEST(Velkor32, BufferedWritesAreInTheFileForEveryLaterCall) {
         done += piece;
         if (i % 700 == 699) {
             // The size, and a read back of bytes written a few buffers ago.
-            ASSERT_EQ(krnSeek(h, 0, 2), static_cast<int32_t>(done));
+            ASSERT_EQ(krnSeek(h, 0, KRN_SEEK_END), static_cast<int32_t>(done));
             const int32_t back =
                 static_cast<int32_t>(done) - 200000 > 0 ? static_cast<int32_t>(done) - 200000 : 0;
-            ASSERT_EQ(krnSeek(h, back, 0), back);
+            ASSERT_EQ(krnSeek(h, back, KRN_SEEK_START), back);
             ASSERT_EQ(krnRead(h, buffer, 255), 255);
             ASSERT_EQ(std::string(buffer, 255), expect.substr(static_cast<size_t>(back), 255));
-            ASSERT_EQ(krnSeek(h, static_cast<int32_t>(done), 0), static_cast<int32_t>(done));
+            ASSERT_EQ(krnSeek(h, static_cast<int32_t>(done), KRN_SEEK_START),
+                      static_cast<int32_t>(done));
         }
     }
     EXPECT_EQ(krnClose(h), 0);
@@ -240,7 +245,7 @@ TEST(Velkor32, BufferedWritesAreInTheFileForEveryLaterCall) {
 // end, holes.
 TEST(Velkor32, MixedCallsOnOneHandleAnswerAsTheFile) {
     const std::string path = tempPath("mixed");
-    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, 0x80);
+    const int32_t h = krnOpen(path.c_str(), OPEN_CREATE_RW, KRN_MODE_WRITE);
     ASSERT_GE(h, 0);
     std::string model;
     int64_t position = 0;
@@ -277,15 +282,17 @@ TEST(Velkor32, MixedCallsOnOneHandleAnswerAsTheFile) {
         } else if (pick < 90) {
             const int32_t to =
                 static_cast<int32_t>(next(static_cast<uint32_t>(model.size()) + 5000));
-            ASSERT_EQ(krnSeek(h, to, 0), to) << "step " << step;
+            ASSERT_EQ(krnSeek(h, to, KRN_SEEK_START), to) << "step " << step;
             position = to;
         } else if (pick < 95) {
             const int32_t back = -static_cast<int32_t>(next(400));
             const int64_t to = position + back < 0 ? position : position + back;
-            ASSERT_EQ(krnSeek(h, static_cast<int32_t>(to - position), 1), to) << "step " << step;
+            ASSERT_EQ(krnSeek(h, static_cast<int32_t>(to - position), KRN_SEEK_CURRENT), to)
+                << "step " << step;
             position = to;
         } else {
-            ASSERT_EQ(krnSeek(h, 0, 2), static_cast<int32_t>(model.size())) << "step " << step;
+            ASSERT_EQ(krnSeek(h, 0, KRN_SEEK_END), static_cast<int32_t>(model.size()))
+                << "step " << step;
             position = static_cast<int64_t>(model.size());
         }
     }
@@ -300,8 +307,13 @@ TEST(Velkor32, AFullDiskFailsTheCallThatMeetsItAndEveryWriteAfter) {
     // file lacks bytes already answered as written.
     const std::vector<char> large(70000, 'x');
     for (int closeFirst = 0; closeFirst < 2; ++closeFirst) {
-        const int32_t h = krnOpen("/dev/full", OPEN_CREATE_RW, 0x80);
-        if (h < 0) GTEST_SKIP() << "no /dev/full here";
+        const int32_t h = krnOpen("/dev/full", OPEN_CREATE_RW, KRN_MODE_WRITE);
+        if (h < 0) {
+            // CI's machines have it: there a missing one is a fault of the run.
+            const char* ci = getenv("CI");
+            if (ci != nullptr && strcmp(ci, "true") == 0) FAIL() << "no /dev/full under CI";
+            GTEST_SKIP() << "no /dev/full here";
+        }
         EXPECT_EQ(krnWrite(h, "abc", 3), 3);
         if (closeFirst) {
             EXPECT_EQ(krnClose(h), -1) << "the held bytes could not be written";
@@ -315,11 +327,11 @@ TEST(Velkor32, AFullDiskFailsTheCallThatMeetsItAndEveryWriteAfter) {
 }
 
 TEST(Velkor32, Refusals) {
-    EXPECT_LT(krnOpen(tempPath("missing").c_str(), OPEN_READ, 0x100), 0);
-    EXPECT_LT(krnOpen(nullptr, OPEN_READ, 0x100), 0);
+    EXPECT_LT(krnOpen(tempPath("missing").c_str(), OPEN_READ, KRN_MODE_READ), 0);
+    EXPECT_LT(krnOpen(nullptr, OPEN_READ, KRN_MODE_READ), 0);
     EXPECT_EQ(krnRead(-1, nullptr, 1), -1);
     EXPECT_EQ(krnWrite(12345, "x", 1), -1);
-    EXPECT_EQ(krnSeek(12345, 0, 0), -1);
+    EXPECT_EQ(krnSeek(12345, 0, KRN_SEEK_START), -1);
     EXPECT_EQ(krnClose(12345), -1);
     const uint8_t entries[8] = {1, 2, 3, 0, 4, 5, 6, 0};
     const uint32_t table = krnMakeColourTable(entries, 2);
@@ -327,6 +339,27 @@ TEST(Velkor32, Refusals) {
     uint8_t out[8] = {};
     EXPECT_EQ(velkorColourTableEntries(table, out, 2), 2);
     EXPECT_EQ(memcmp(out, entries, 8), 0);
+}
+
+// A name reaches the file system with each backslash read as a folder
+// separator, as a Windows kernel reads it: the module names the image after
+// the text past the last one.
+TEST(Velkor32, ABackslashSeparatesFolders) {
+    const std::string folder = tempPath("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string name = folder + "\\icon.xbm";
+    const int32_t w = krnOpen(name.c_str(), OPEN_CREATE_RW, KRN_MODE_WRITE);
+    ASSERT_GE(w, 0) << strerror(errno);
+    ASSERT_EQ(krnWrite(w, "abc", 3), 3);
+    ASSERT_EQ(krnClose(w), 0);
+    EXPECT_EQ(fileBytes(folder + "/icon.xbm"), "abc");
+    // Past the longest name taken: refused, not cut short.
+    name = folder + "\\" + std::string(5000, 'x');
+    errno = 0;
+    EXPECT_EQ(krnOpen(name.c_str(), OPEN_READ, KRN_MODE_READ), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    remove((folder + "/icon.xbm").c_str());
+    rmdir(folder.c_str());
 }
 
 // Colour tables from many threads at once: equal tables share a handle,
@@ -375,18 +408,18 @@ TEST(Velkor32, HandlesGrowWithTheFilesOpenAndAreReused) {
     ASSERT_TRUE(writeFileBytes(path, "abc"));
     std::vector<int32_t> open;
     for (int i = 0; i < 300; ++i) {
-        const int32_t h = krnOpen(path.c_str(), OPEN_READ, 0x100);
+        const int32_t h = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
         ASSERT_GE(h, 0) << "open number " << i;
         open.push_back(h);
     }
     char byte = 0;
-    ASSERT_EQ(krnSeek(open[299], 2, 0), 2);
+    ASSERT_EQ(krnSeek(open[299], 2, KRN_SEEK_START), 2);
     EXPECT_EQ(krnRead(open[299], &byte, 1), 1);
     EXPECT_EQ(byte, 'c');
     for (int32_t h : open)
         EXPECT_EQ(krnClose(h), 0);
     for (int i = 0; i < 20000; ++i) {
-        const int32_t h = krnOpen(path.c_str(), OPEN_READ, 0x100);
+        const int32_t h = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
         ASSERT_GE(h, 0);
         ASSERT_LT(h, 300) << "closed handles are used again";
         ASSERT_EQ(krnClose(h), 0);

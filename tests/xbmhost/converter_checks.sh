@@ -1,15 +1,20 @@
 #!/bin/bash
-# The example host as a converter: PNG out and in (every colour type, depth,
-# transparency, thresholds, damaged files), standard input and output, batches,
-# info --json, the names written, outputs left as they were by failures, and
-# per-command help. One report for the Linux and the Windows builds: what the
-# PNG libraries say in words is reduced to "<reason>", PNG bytes to their
-# header fields, everything else must match exactly.
-# usage: converter_checks.sh XBMHOST WORK-DIR EXPECTED [RUNNER...]
+# The example host as a converter, one behaviour per run: PNG out and in
+# (every colour type, depth, transparency, thresholds, damaged files), an
+# output that is its input, standard input and output, batches, info --json,
+# the names written, outputs left as they were by failures, pictures given
+# steps, and per-command help. Each behaviour's report is the same for the
+# Linux and the Windows builds: what the PNG libraries say in words is reduced
+# to "<reason>", PNG bytes to their header fields, everything else must match
+# exactly. BEHAVIOUR names its function below (behaviour_BEHAVIOUR) and its
+# expected report, EXPECTED-DIR/BEHAVIOUR.txt.
+# usage: converter_checks.sh BEHAVIOUR XBMHOST WORK-DIR EXPECTED-DIR [RUNNER...]
+# (BEHAVIOUR: png_out png_in output_is_input standard_streams batches info_json
+# names failures pictures help)
 # With XBM_UPDATE_EXPECTED=1 the report replaces the expected one.
 set -euo pipefail
 export LC_ALL=C
-host="$1"; work="$2"; expected="$3"; shift 3
+behaviour="$1"; host="$2"; work="$3"; expected="$4"; shift 4
 runner=("$@")
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 . "$root/tests/xbmhost/report.sh"
@@ -37,7 +42,26 @@ PY
 same() { if cmp -s "$1" "$2"; then echo "same pixels: $1"; else echo "DIFFERS: $1 / $2"; fi; }
 listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
 
-{
+# made FILE...: the files a behaviour starts from, made quietly as the
+# behaviours before it in the list make them.
+made() {
+  local f
+  for f in "$@"; do
+    case "$f" in
+      icon.pbm) xbmhost load icon.xbm icon.pbm ;;
+      icon.png) xbmhost load icon.xbm icon.png ;;
+      ref/icon.xbm) mkdir -p ref; xbmhost save icon.pbm ref/icon.xbm ;;
+      self.xbm) cp icon.xbm self.xbm ;;
+      stdin.xbm) xbmhost save --format png - stdin.xbm < icon.png ;;
+      stdin_sniffed.xbm) xbmhost save - stdin_sniffed.xbm < icon.png ;;
+      broken.xbm) broken_xbm > broken.xbm ;;
+    esac >/dev/null 2>&1 || { echo "FAIL: cannot make $f to start from" >&2; exit 1; }
+  done
+}
+# An XBM file whose data ends early.
+broken_xbm() { printf '#define x_width 8\n#define x_height 2\nstatic char x_bits[] = { 0x01,\n'; }
+
+behaviour_png_out() {
   echo "--- PNG out, and back"
   mkdir ref back
   for f in *.xbm; do
@@ -49,7 +73,9 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
     run save "$base.png" "back/$base.xbm"
     if cmp -s "ref/$base.xbm" "back/$base.xbm"; then echo "exact: $f -> PNG -> XBM"; else echo "DIFFERS: $f -> PNG -> XBM"; fi
   done
+}
 
+behaviour_png_in() {
   echo "--- PNG in: every colour type and depth"
   for f in pngs/*.png; do
     base="$(basename "$f" .png)"
@@ -78,13 +104,17 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   [ ! -e pngs/huge.xbm ] && [ ! -e huge.xbm ] && echo "no output for a refused size"
   run save --format png icon.pbm pngs/forced.xbm
   run save --format pbm icon.png pngs/forced.xbm
+}
 
+behaviour_output_is_input() {
   echo "--- an output that is the input"
   cp icon.pbm self.pbm; cp icon.xbm self.xbm
   run save self.pbm self.pbm
   run load --format pbm self.xbm self.xbm
   sum self.pbm; sum self.xbm
+}
 
+behaviour_standard_streams() {
   echo "--- standard input and output, --format"
   xbmhost load --format png icon.xbm - > stdout.png; echo "load --format png icon.xbm - -> $?"
   png_header stdout.png
@@ -96,9 +126,11 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   png_header icon.picture
   run load icon.xbm icon.jpg
   run save icon.png -
+}
 
+behaviour_batches() {
   echo "--- batches"
-  printf '#define x_width 8\n#define x_height 2\nstatic char x_bits[] = { 0x01,\n' > broken.xbm
+  broken_xbm > broken.xbm
   run load --out-dir batch_pbm -j 3 *.xbm
   listing batch_pbm
   run save --out-dir batch_xbm batch_pbm/framed-crlf.pbm batch_pbm/icon.pbm batch_pbm/picture.pbm missing.pbm
@@ -110,12 +142,16 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   cp icon.xbm again/icon.xbm
   run load --out-dir batch_dup icon.xbm again/icon.xbm
   run load --out-dir
+}
 
+behaviour_info_json() {
   echo "--- info --json"
   printf '  0\nSECTION\n' > drawing.dxf
   run info --json icon.xbm waves-x10.xbm drawing.dxf missing.xbm
   run info --json
+}
 
+behaviour_names() {
   echo "--- names"
   mkdir -p sub
   run save icon.pbm sub/icon.xbm
@@ -126,7 +162,9 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   run save icon.pbm sub/shortcut.xbm
   run save icon.pbm no-such-folder/icon.xbm
   listing sub
+}
 
+behaviour_failures() {
   echo "--- failures leave existing outputs as they were"
   mkdir keep
   cp icon.pbm keep/out.pbm; cp ref/icon.xbm keep/out.xbm; cp pngs/grey_1.png keep/out.png
@@ -148,7 +186,9 @@ listing() { echo "in $1: $(cd "$1" && ls -A | tr '\n' ' ')"; }
   run save truncated.pbm fresh/new.xbm
   run save pngs/truncated.png fresh/new.xbm
   listing fresh
+}
 
+behaviour_pictures() {
   echo "--- pictures: grey and colour netpbm input, the 1-bit rules, resizing, turns"
   # The same bytes from both builds for every option, on each kind of input.
   python3 - <<'PY'
@@ -185,7 +225,9 @@ PY
   run save zeromax.pgm pic.xbm
   printf 'P7\nWIDTH 2\nENDHDR\n' > short.pam
   run save short.pam pic.xbm
+}
 
+behaviour_help() {
   echo "--- help"
   run help load
   run help save
@@ -193,6 +235,20 @@ PY
   run help show
   run help frobnicate
   run load --help
-} > report.txt
+}
 
-check_report "$expected" converter "$work"
+case "$behaviour" in
+  png_out) : ;;
+  png_in) made icon.pbm icon.png ;;
+  output_is_input) made icon.pbm ;;
+  standard_streams) made icon.png ;;
+  batches) made icon.png self.xbm stdin.xbm stdin_sniffed.xbm ;;
+  info_json) : ;;
+  names) made icon.pbm ;;
+  failures) made icon.pbm ref/icon.xbm broken.xbm ;;
+  pictures) made icon.pbm ;;
+  help) : ;;
+  *) echo "FAIL: no behaviour $behaviour" >&2; exit 1 ;;
+esac
+"behaviour_$behaviour" > report.txt
+check_report "$expected/$behaviour.txt" "converter $behaviour" "$work"

@@ -8,6 +8,7 @@
 set -euo pipefail
 host="$1"; work="$2"; shift 2
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+fail() { echo "FAIL: $*" >&2; exit 1; }
 if [ -z "${XBM_FULL_DISK_INNER:-}" ]; then
   rm -rf "$work"; mkdir -p "$work/disk"
   cp "$root/samples/picture.xbm" "$work/"
@@ -17,18 +18,19 @@ if [ -z "${XBM_FULL_DISK_INNER:-}" ]; then
     trap 'umount "$work/disk"' EXIT
     XBM_FULL_DISK_INNER=mounted bash "$0" "$host" "$work" "$@"
     exit $?
+  elif [ "${CI:-}" = true ]; then
+    fail "no small disk can be mounted here (needs unshare or root), and CI must check"
   else
-    echo "no small disk can be mounted here (needs unshare or root); nothing checked"
-    exit 0
+    echo "no small disk can be mounted here (needs unshare or root): skipped"
+    exit 77
   fi
 fi
 [ "${XBM_FULL_DISK_INNER}" = mounted ] || mount -t tmpfs -o size=64k tmpfs "$work/disk"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 runner=("$@")
 cd "$work"
 "$@" "$host" load picture.xbm picture.pbm
-# A picture whose PBM is larger than the disk, as large outputs are written
-# by a thread of their own.
+# A picture whose PBM is larger than the disk: its output meets the full disk
+# part-way, after many writes have succeeded.
 { printf 'P4\n4096 4096\n'; head -c $((4096 / 8 * 4096)) /dev/zero | tr '\0' '\125'; } > large.pbm
 "$@" "$host" save large.pbm large.xbm
 "$@" "$host" save picture.pbm disk/out.xbm

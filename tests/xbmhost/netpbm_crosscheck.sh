@@ -44,8 +44,8 @@ for f in gen-*.pbm; do
     same "pnmtopng $f ($kind) saves as its pixels" "$f" "$f.$kind.pbm"
   done
 done
-# A picture whose outputs are large enough to be written behind, each output
-# written twice: the second time it replaces the first.
+# A picture whose outputs take many buffers, each output written twice: the
+# second time it replaces the first.
 { printf 'P4\n4096 4096\n'; head -c $((4096 / 8 * 4096)) /dev/urandom; } > large.pbm
 "$host" save large.pbm large.xbm
 xbmtopbm large.xbm > large.netpbm.pbm

@@ -12,6 +12,7 @@
 
 #include "base/file_names.h"
 #include "module_loader.h"
+#include "module_names.h"
 #include "output/safe_output.h"
 #include "velkor32.h"
 #include "../support/file_bytes.h"
@@ -89,7 +90,7 @@ std::string listing(const std::string& folder) {
 bool stage(const std::string& target, SafeOutput* staged, std::string* name) {
     std::string writerPath, message;
     if (!safeStagingBegin(target, cIdentifierFor(target), staged, &writerPath, &message)) return false;
-    return moduleFileName(writerPath, name);
+    return hostNameForModule(writerPath, name);
 }
 
 class SafeSave : public ::testing::Test {
@@ -97,7 +98,6 @@ class SafeSave : public ::testing::Test {
     void SetUp() override {
         char error[512];
         ASSERT_TRUE(xbmModuleOpen(XBM_TEST_MODULE, &module, error, sizeof error)) << error;
-        velkorBackslashSeparatesFolders(1);
         folder = std::string(XBM_TEST_WORK) + "/" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(0, system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
@@ -108,7 +108,6 @@ class SafeSave : public ::testing::Test {
         fclose(f);
     }
     void TearDown() override {
-        velkorBackslashSeparatesFolders(0);
         xbmModuleClose(&module);
     }
     XbmModule module;
@@ -157,9 +156,9 @@ TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
 
 TEST(FileNames, WhatTheModuleIsHandedAndWhatItNames) {
     std::string name;
-    EXPECT_TRUE(moduleFileName("out/sub/icon.xbm", &name));
+    EXPECT_TRUE(hostNameForModule("out/sub/icon.xbm", &name));
     EXPECT_EQ("out\\sub\\icon.xbm", name);
-    EXPECT_FALSE(moduleFileName("odd\\name.xbm", &name)) << "a backslash of its own on POSIX";
+    EXPECT_FALSE(hostNameForModule("odd\\name.xbm", &name)) << "a backslash of its own on POSIX";
     const struct {
         const char* path;
         const char* identifier;

@@ -78,17 +78,6 @@ std::string outputNameIn(const std::string& folder, const std::string& input,
     return out + base + extension;
 }
 
-bool moduleFileName(const std::string& path, std::string* name) {
-#if !defined(_WIN32)
-    if (path.find('\\') != std::string::npos) return false;
-#endif
-    *name = path;
-    for (char& c : *name) {
-        if (c == '/') c = '\\';
-    }
-    return true;
-}
-
 namespace {
 
 // The name's bytes as UTF-8, which Linux hands the program already: on

@@ -22,12 +22,6 @@ std::string folderOf(const std::string& path);
 std::string outputNameIn(const std::string& folder, const std::string& input,
                          const char* extension);
 
-// The name to hand the module: the module names the image after the text
-// that follows the last backslash, so folders are separated by backslashes on
-// every platform (the stand-in kernel reads them as folders on POSIX too).
-// On POSIX a name holding a backslash of its own cannot be handed over: false.
-bool moduleFileName(const std::string& path, std::string* name);
-
 // The longest identifier written: the module reads back the lines that hold
 // it only while they fit its 255-byte lines (the array's head adds 33 bytes).
 constexpr size_t IDENTIFIER_MOST = 200;

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "base/file_names.h"
+#include "module_names.h"
 #include "result_text.h"
 
 std::string refusal(const std::string& file, int32_t code) {
@@ -10,7 +10,7 @@ std::string refusal(const std::string& file, int32_t code) {
 }
 
 bool moduleName(const std::string& path, std::string* name, std::string* message) {
-    if (moduleFileName(path, name)) return true;
+    if (hostNameForModule(path, name)) return true;
     *message = path + ": a name holding a backslash cannot be handed to the module here";
     return false;
 }

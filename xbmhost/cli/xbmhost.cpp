@@ -45,10 +45,6 @@ int main(int argc, char** argv) {
     // Line ends as on every other platform: the same bytes for the same answers.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-#else
-    // The module names a saved image after the text that follows the last
-    // backslash; the host hands it names with backslashes between folders.
-    velkorBackslashSeparatesFolders(1);
 #endif
     interruptsCatch();
     int i = 1;
@@ -95,7 +91,7 @@ int main(int argc, char** argv) {
     if (version) {
         char loaded[4096];
         printf("module: %s\n",
-               xbmModuleFileName(&module, loaded, sizeof loaded) ? loaded : modulePath.c_str());
+               xbmModulePath(&module, loaded, sizeof loaded) ? loaded : modulePath.c_str());
         char release[128];
         printf("module version: %s\n",
                xbmModuleVersion(&module, release, sizeof release) ? release : "not recorded");
