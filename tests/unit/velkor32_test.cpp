@@ -175,7 +175,7 @@ long firstDifference(const std::string& a, const std::string& b) {
 }
 
 TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
-    const std::string path = tempPath("read-ahead");
+    const std::string path = tempPath("changed-elsewhere");
     const std::string before = patternBytes(600 * 1024);
     ASSERT_TRUE(writeFileBytes(path, before));
 
@@ -207,6 +207,27 @@ TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
         got.append(buffer, static_cast<size_t>(n));
     }
     EXPECT_EQ(firstDifference(got, after), -1);
+    EXPECT_EQ(krnClose(r), 0);
+    remove(path.c_str());
+}
+
+// A reader whose buffer holds the end of a small file answers "end" from
+// memory, but not once any handle has written since: the file may have grown.
+TEST(Velkor32, AnEndHeldInTheBufferMovesWhenTheFileGrows) {
+    const std::string path = tempPath("grows");
+    ASSERT_TRUE(writeFileBytes(path, "first line\n"));
+    const int32_t r = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
+    ASSERT_GE(r, 0);
+    char buffer[255];
+    ASSERT_EQ(krnRead(r, buffer, 255), 11);
+    EXPECT_EQ(krnRead(r, buffer, 255), 0) << "the end, with nothing written";
+    const int32_t w = krnOpen(path.c_str(), KRN_OPEN_BINARY | KRN_OPEN_READ_WRITE, KRN_MODE_WRITE);
+    ASSERT_GE(w, 0);
+    ASSERT_EQ(krnSeek(w, 0, KRN_SEEK_END), 11);
+    ASSERT_EQ(krnWrite(w, "second\n", 7), 7);
+    ASSERT_EQ(krnClose(w), 0);
+    ASSERT_EQ(krnRead(r, buffer, 255), 7);
+    EXPECT_EQ(std::string(buffer, 7), "second\n");
     EXPECT_EQ(krnClose(r), 0);
     remove(path.c_str());
 }
