@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "os_files.h"
 #include "velkor32.h"
 
@@ -39,33 +41,32 @@ struct Stream {
     uint8_t buffer[BUFFER_SIZE];
 };
 
-// Handles index one table of streams, kept under the one lock: a call holds
-// it only to look its stream up, and opening and closing to take and free a
-// slot. The table grows with the files open at once; a closed handle's slot
-// is used again. A handle is used by one caller at a time, so a stream needs
-// no lock of its own.
+// Handles index one table of streams, which never moves. Opening and closing
+// change it under the one lock; a lookup, which every call makes (the module
+// makes three a line), reads its slot without the lock: taken at every call,
+// the lock makes loads that run side by side in a batch wait on one another
+// at every line. A closed handle's slot is used again. A handle is used by
+// one caller at a time, so a stream needs no lock of its own.
+// At most this many files open at once: more than systems let a process open.
+// The table takes address space for all of them, and memory for those used.
+constexpr int32_t MOST_HANDLES = 1 << 20;
+
 struct HandleTable {
     osf::Lock lock;
-    Stream** slots = nullptr;
-    int32_t capacity = 0;
+    int32_t used = 0; // the slots below it have been taken at least once
     // The writes any handle has sent to a file. A buffer that holds the end
     // of its file answers "end" from memory only while none was sent since it
     // was filled: a file that grows through another handle is then read to
     // its new end, and a small file, read a line at a time, is read once.
     uint64_t writes = 0;
+    std::atomic<Stream*> slots[MOST_HANDLES];
 };
 
 HandleTable g_handles;
 
-// At most this many files open at once: more than any system lets a process open.
-constexpr int32_t MOST_HANDLES = 1 << 20;
-
 Stream* find(int32_t handle) {
-    Stream* s = nullptr;
-    g_handles.lock.acquire();
-    if (handle >= 0 && handle < g_handles.capacity) s = g_handles.slots[handle];
-    g_handles.lock.release();
-    return s;
+    if (handle < 0 || handle >= MOST_HANDLES) return nullptr;
+    return g_handles.slots[handle].load(std::memory_order_acquire);
 }
 
 uint64_t writesSoFar() {
@@ -81,42 +82,25 @@ void countWrite() {
     g_handles.lock.release();
 }
 
-// Room for one more handle, doubling the table when all slots are taken;
-// false when no memory (or no handle) is left. Called with the lock held.
-bool grow() {
-    if (g_handles.capacity >= MOST_HANDLES) return false;
-    const int32_t grown = g_handles.capacity > 0 ? 2 * g_handles.capacity : 64;
-    void* more = realloc(g_handles.slots, static_cast<size_t>(grown) * sizeof(Stream*));
-    if (more == nullptr) return false;
-    g_handles.slots = static_cast<Stream**>(more);
-    for (int32_t i = g_handles.capacity; i < grown; ++i)
-        g_handles.slots[i] = nullptr;
-    g_handles.capacity = grown;
-    return true;
-}
-
-// The lowest free slot for s; -1 when no memory (or no handle) is left.
+// The lowest free slot for s; -1 when all are taken.
 int32_t enter(Stream* s) {
     int32_t handle = -1;
     g_handles.lock.acquire();
-    for (int32_t i = 0; i < g_handles.capacity; ++i) {
-        if (g_handles.slots[i] == nullptr) {
+    for (int32_t i = 0; i < g_handles.used; ++i) {
+        if (g_handles.slots[i].load(std::memory_order_relaxed) == nullptr) {
             handle = i;
             break;
         }
     }
-    if (handle < 0) {
-        const int32_t first = g_handles.capacity;
-        if (grow()) handle = first;
-    }
-    if (handle >= 0) g_handles.slots[handle] = s;
+    if (handle < 0 && g_handles.used < MOST_HANDLES) handle = g_handles.used++;
+    if (handle >= 0) g_handles.slots[handle].store(s, std::memory_order_release);
     g_handles.lock.release();
     return handle;
 }
 
 void leave(int32_t handle) {
     g_handles.lock.acquire();
-    g_handles.slots[handle] = nullptr;
+    g_handles.slots[handle].store(nullptr, std::memory_order_release);
     g_handles.lock.release();
 }
 

@@ -175,7 +175,7 @@ long firstDifference(const std::string& a, const std::string& b) {
 }
 
 TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
-    const std::string path = tempPath("read-ahead");
+    const std::string path = tempPath("changed-elsewhere");
     const std::string before = patternBytes(600 * 1024);
     ASSERT_TRUE(writeFileBytes(path, before));
 
@@ -207,6 +207,27 @@ TEST(Velkor32, BytesWrittenBeyondTheBufferInHandAreReadAsWritten) {
         got.append(buffer, static_cast<size_t>(n));
     }
     EXPECT_EQ(firstDifference(got, after), -1);
+    EXPECT_EQ(krnClose(r), 0);
+    remove(path.c_str());
+}
+
+// A reader whose buffer holds the end of a small file answers "end" from
+// memory, but not once any handle has written since: the file may have grown.
+TEST(Velkor32, AnEndHeldInTheBufferMovesWhenTheFileGrows) {
+    const std::string path = tempPath("grows");
+    ASSERT_TRUE(writeFileBytes(path, "first line\n"));
+    const int32_t r = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
+    ASSERT_GE(r, 0);
+    char buffer[255];
+    ASSERT_EQ(krnRead(r, buffer, 255), 11);
+    EXPECT_EQ(krnRead(r, buffer, 255), 0) << "the end, with nothing written";
+    const int32_t w = krnOpen(path.c_str(), KRN_OPEN_BINARY | KRN_OPEN_READ_WRITE, KRN_MODE_WRITE);
+    ASSERT_GE(w, 0);
+    ASSERT_EQ(krnSeek(w, 0, KRN_SEEK_END), 11);
+    ASSERT_EQ(krnWrite(w, "second\n", 7), 7);
+    ASSERT_EQ(krnClose(w), 0);
+    ASSERT_EQ(krnRead(r, buffer, 255), 7);
+    EXPECT_EQ(std::string(buffer, 7), "second\n");
     EXPECT_EQ(krnClose(r), 0);
     remove(path.c_str());
 }
@@ -401,7 +422,40 @@ TEST(Velkor32, ColourTablesFromManyThreadsNeverAlias) {
     EXPECT_EQ(velkorColourTableEntries(0, nullptr, 0), -1);
 }
 
-// Handles are not a fixed table: many files open at once, and slots reused
+// Threads opening, using and closing handles at once: each handle answers
+// for its own file only, while slots are taken and freed around it.
+TEST(Velkor32, HandlesFromManyThreadsAnswerForTheirOwnFiles) {
+    constexpr int THREADS = 8;
+    constexpr int ROUNDS = 300;
+    std::vector<int> wrong(THREADS, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t, &wrong] {
+            const std::string path = tempPath(("thread" + std::to_string(t)).c_str());
+            for (int round = 0; round < ROUNDS; ++round) {
+                const std::string text = std::to_string(t) + ":" + std::to_string(round) + "\n";
+                const int32_t n = static_cast<int32_t>(text.size());
+                const int32_t w = krnOpen(path.c_str(), OPEN_CREATE_RW, KRN_MODE_WRITE);
+                const bool written = w >= 0 && krnWrite(w, text.data(), n) == n;
+                const bool closed = w >= 0 && krnClose(w) == 0;
+                const int32_t r = krnOpen(path.c_str(), OPEN_READ, KRN_MODE_READ);
+                char back[64] = {};
+                const bool read = r >= 0 && krnRead(r, back, sizeof back) == n;
+                if (r >= 0) krnClose(r);
+                if (!written || !closed || !read ||
+                    text != std::string(back, static_cast<size_t>(n)))
+                    ++wrong[static_cast<size_t>(t)];
+            }
+            remove(path.c_str());
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < THREADS; ++t)
+        EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << "thread " << t;
+}
+
+// Many files open at once, and slots used again
 // after any number of opens.
 TEST(Velkor32, HandlesGrowWithTheFilesOpenAndAreReused) {
     const std::string path = tempPath("handles");

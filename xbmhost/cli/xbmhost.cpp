@@ -15,7 +15,6 @@
 
 #include "cli/commands.h"
 #include "platform/interrupts.h"
-#include "velkor32.h"
 #include "xbmfilter_version.h"
 
 // The module's folder from this program's, in an installed tree.
