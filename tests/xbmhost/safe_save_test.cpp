@@ -12,7 +12,7 @@
 
 #include "base/file_names.h"
 #include "module_loader.h"
-#include "output/safe_output.h"
+#include "output/staging_folder.h"
 #include "velkor32.h"
 #include "../support/file_bytes.h"
 
@@ -86,9 +86,9 @@ std::string listing(const std::string& folder) {
 }
 
 // Stages target and answers the name to hand the module.
-bool stage(const std::string& target, SafeOutput* staged, std::string* name) {
+bool stage(const std::string& target, StagingFolder* staged, std::string* name) {
     std::string writerPath, message;
-    if (!safeStagingBegin(target, cIdentifierFor(target), staged, &writerPath, &message)) return false;
+    if (!stagingFolderBegin(target, cIdentifierFor(target), staged, &writerPath, &message)) return false;
     return moduleFileName(writerPath, name);
 }
 
@@ -117,11 +117,11 @@ class SafeSave : public ::testing::Test {
 
 TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
     for (int32_t failAt : {0, 1, 150, 199}) {
-        SafeOutput staged;
+        StagingFolder staged;
         std::string name;
         ASSERT_TRUE(stage(target, &staged, &name));
         EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, failAt)) << "row " << failAt;
-        safeStagingAbandon(&staged);
+        stagingFolderAbandon(&staged);
         EXPECT_EQ("the file the user had\n", readWhole(target)) << "row " << failAt;
         EXPECT_EQ("icon.xbm\n", listing(folder)) << "row " << failAt;
     }
@@ -129,23 +129,23 @@ TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
 
 TEST_F(SafeSave, FailingFetchOfANewFileLeavesNothing) {
     const std::string fresh = folder + "/new.xbm";
-    SafeOutput staged;
+    StagingFolder staged;
     std::string name;
     ASSERT_TRUE(stage(fresh, &staged, &name));
     EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, 100));
-    safeStagingAbandon(&staged);
+    stagingFolderAbandon(&staged);
     EXPECT_EQ("icon.xbm\n", listing(folder));
 }
 
 TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
     ASSERT_EQ(0, chmod(target.c_str(), 0640));
-    SafeOutput staged;
+    StagingFolder staged;
     std::string name, message;
     ASSERT_TRUE(stage(target, &staged, &name));
     EXPECT_NE(std::string::npos, listing(folder).find(".icon.xbm.xbmhost-tmp-"))
         << "staged beside the target: " << listing(folder);
     ASSERT_EQ(RES_OK, save(&module, name, -1));
-    ASSERT_TRUE(safeStagingCommit(&staged, "}; \n", 0, &message)) << message;
+    ASSERT_TRUE(stagingFolderCommit(&staged, "}; \n", SystemError(), &message)) << message;
     const std::string saved = readWhole(target);
     EXPECT_EQ(0u, saved.find("#define icon_width 64 \n#define icon_height 200 \n"))
         << saved.substr(0, 80);

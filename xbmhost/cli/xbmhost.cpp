@@ -8,13 +8,9 @@
 #include <exception>
 #include <string>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "cli/commands.h"
 #include "platform/interrupts.h"
+#include "platform/process.h"
 #include "velkor32.h"
 #include "xbmfilter_version.h"
 
@@ -41,11 +37,10 @@ int help(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
     // Line ends as on every other platform: the same bytes for the same answers.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#else
+    binaryMode(stdout);
+    binaryMode(stderr);
+#if !defined(_WIN32)
     // The module names a saved image after the text that follows the last
     // backslash; the host hands it names with backslashes between folders.
     velkorBackslashSeparatesFolders(1);
