@@ -55,7 +55,7 @@ int peekByte(FILE* in) {
 
 // An output that is one of the inputs would be destroyed by its own conversion.
 bool outputIsInput(const std::string& in, const std::string& out, std::string* message) {
-    if (!sameFile(in, out)) return false;
+    if (in == "-" || out == "-" || !sameFile(in, out)) return false;
     *message = out + ": is the input file; name another output";
     return true;
 }
@@ -176,17 +176,17 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
             return false;
         }
     }
+    // A pipe or FIFO may keep its first byte waiting: a signal that ends the
+    // wait ends the conversion here, before any reader tries again.
+    const int first = peekByte(f);
+    if (first == EOF && ferror(f) != 0 && interrupted()) {
+        if (f != stdin) fclose(f);
+        return false;
+    }
     ImageFormat format = options.format;
     if (format == ImageFormat::Unknown && in != "-") format = formatOfName(in);
-    if (format != ImageFormat::Pbm && format != ImageFormat::Pnm && format != ImageFormat::Png) {
-        const int first = peekByte(f);
-        // A read that a signal ended is not tried again by the reader.
-        if (first == EOF && ferror(f) != 0 && interrupted()) {
-            if (f != stdin) fclose(f);
-            return false;
-        }
+    if (format != ImageFormat::Pbm && format != ImageFormat::Pnm && format != ImageFormat::Png)
         format = first == 0x89 ? ImageFormat::Png : ImageFormat::Pbm;
-    }
     Picture picture;
     std::string error;
     const bool read =
