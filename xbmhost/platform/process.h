@@ -1,4 +1,4 @@
-// The process and where it keeps its temporary files.
+// The process: its id, where it keeps temporary files, its standard streams.
 #pragma once
 
 #include <stdio.h>
