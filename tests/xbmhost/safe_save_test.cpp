@@ -2,6 +2,7 @@
 // replace as it was: the module is handed a file of the target's base name in
 // a folder of its own beside the target, which becomes the target only when
 // the save succeeds.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,7 +14,8 @@
 #include "base/file_names.h"
 #include "module_loader.h"
 #include "module_names.h"
-#include "output/safe_output.h"
+#include "output/staging_folder.h"
+#include "platform/process.h"
 #include "velkor32.h"
 #include "../support/file_bytes.h"
 
@@ -76,6 +78,13 @@ std::string readWhole(const std::string& path) {
     return readFileBytes(path, &bytes) ? bytes : "(missing)";
 }
 
+bool writeText(const std::string& path, const char* text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = fputs(text, f) != EOF;
+    return fclose(f) == 0 && ok;
+}
+
 std::string listing(const std::string& folder) {
     std::string names;
     FILE* p = popen(("ls -A '" + folder + "'").c_str(), "r");
@@ -87,9 +96,9 @@ std::string listing(const std::string& folder) {
 }
 
 // Stages target and answers the name to hand the module.
-bool stage(const std::string& target, SafeOutput* staged, std::string* name) {
+bool stage(const std::string& target, StagingFolder* staged, std::string* name) {
     std::string writerPath, message;
-    if (!safeStagingBegin(target, cIdentifierFor(target), staged, &writerPath, &message)) return false;
+    if (!stagingFolderBegin(target, cIdentifierFor(target), staged, &writerPath, &message)) return false;
     return hostNameForModule(writerPath, name);
 }
 
@@ -116,11 +125,11 @@ class SafeSave : public ::testing::Test {
 
 TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
     for (int32_t failAt : {0, 1, 150, 199}) {
-        SafeOutput staged;
+        StagingFolder staged;
         std::string name;
         ASSERT_TRUE(stage(target, &staged, &name));
         EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, failAt)) << "row " << failAt;
-        safeStagingAbandon(&staged);
+        stagingFolderAbandon(&staged);
         EXPECT_EQ("the file the user had\n", readWhole(target)) << "row " << failAt;
         EXPECT_EQ("icon.xbm\n", listing(folder)) << "row " << failAt;
     }
@@ -128,23 +137,23 @@ TEST_F(SafeSave, FailingFetchLeavesTheTargetAndNothingElse) {
 
 TEST_F(SafeSave, FailingFetchOfANewFileLeavesNothing) {
     const std::string fresh = folder + "/new.xbm";
-    SafeOutput staged;
+    StagingFolder staged;
     std::string name;
     ASSERT_TRUE(stage(fresh, &staged, &name));
     EXPECT_EQ(RES_BAD_BUFFER, save(&module, name, 100));
-    safeStagingAbandon(&staged);
+    stagingFolderAbandon(&staged);
     EXPECT_EQ("icon.xbm\n", listing(folder));
 }
 
 TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
     ASSERT_EQ(0, chmod(target.c_str(), 0640));
-    SafeOutput staged;
+    StagingFolder staged;
     std::string name, message;
     ASSERT_TRUE(stage(target, &staged, &name));
     EXPECT_NE(std::string::npos, listing(folder).find(".icon.xbm.xbmhost-tmp-"))
         << "staged beside the target: " << listing(folder);
     ASSERT_EQ(RES_OK, save(&module, name, -1));
-    ASSERT_TRUE(safeStagingCommit(&staged, "}; \n", 0, &message)) << message;
+    ASSERT_TRUE(stagingFolderCommit(&staged, "}; \n", SystemError(), &message)) << message;
     const std::string saved = readWhole(target);
     EXPECT_EQ(0u, saved.find("#define icon_width 64 \n#define icon_height 200 \n"))
         << saved.substr(0, 80);
@@ -152,6 +161,60 @@ TEST_F(SafeSave, SuccessReplacesTheTargetWithItsOwnNames) {
     struct stat st;
     ASSERT_EQ(0, stat(target.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 0777u) << "the mode of the file it replaced";
+}
+
+// What a commit makes of the writer's file: renamed over the target only when
+// it ends with the writer's last bytes; otherwise the reason, the system's or
+// the writer's, and the target as it was. Either way the folder goes.
+TEST_F(SafeSave, CommitTakesOnlyAWholeFileAndSaysWhyNot) {
+    SystemError noSpace;
+    noSpace.number = ENOSPC;
+    const struct {
+        const char* written; // nullptr: the writer made no file
+        SystemError writerError;
+        const char* message; // after "TARGET: "; empty: committed
+        const char* why;
+    } cases[] = {
+        {"data\n}; \n", SystemError(), "", "whole"},
+        {"data\n", noSpace, "cannot write the file (No space left on device)",
+         "cut short: the writer's reason"},
+        {"data\n", SystemError(), "cannot write the file (Input/output error)",
+         "cut short, no reason known"},
+        {"", SystemError(), "cannot write the file (Input/output error)", "empty"},
+        {nullptr, SystemError(), "cannot write the file (No such file or directory)",
+         "never made"},
+    };
+    for (const auto& c : cases) {
+        StagingFolder staged;
+        std::string writerPath, message;
+        ASSERT_TRUE(stagingFolderBegin(target, "icon", &staged, &writerPath, &message)) << message;
+        if (c.written != nullptr) {
+            ASSERT_TRUE(writeText(writerPath, c.written));
+        }
+        const bool committed = stagingFolderCommit(&staged, "}; \n", c.writerError, &message);
+        EXPECT_EQ(c.message[0] == '\0', committed) << c.why;
+        if (committed) {
+            EXPECT_EQ(c.written, readWhole(target)) << c.why;
+            ASSERT_TRUE(writeText(target, "the file the user had\n"));
+        } else {
+            EXPECT_EQ(target + ": " + c.message, message) << c.why;
+        }
+        EXPECT_EQ("icon.xbm\n", listing(folder)) << c.why;
+    }
+}
+
+// An output written into directly is staged where temporary files go, and its
+// failures name that folder as well as the output.
+TEST_F(SafeSave, AFailureOfADirectOutputNamesItsStagingFolder) {
+    StagingFolder staged;
+    std::string writerPath, message;
+    ASSERT_TRUE(stagingFolderBegin("-", "icon", &staged, &writerPath, &message)) << message;
+    SystemError noSpace;
+    noSpace.number = ENOSPC;
+    EXPECT_EQ("-: cannot write the file in the staging folder " + staged.folder +
+                  " (No space left on device)",
+              stagingFailure(staged, "write the file", noSpace));
+    EXPECT_EQ(0u, staged.folder.find(temporaryFolder())) << staged.folder;
 }
 
 TEST(FileNames, WhatTheModuleIsHandedAndWhatItNames) {

@@ -2,23 +2,13 @@
 
 #include <string.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
+#include "platform/names.h"
 
 namespace {
 
-bool isSeparator(char c) {
-#if defined(_WIN32)
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
 size_t afterLastSeparator(const std::string& path) {
     for (size_t i = path.size(); i > 0; --i) {
-        if (isSeparator(path[i - 1])) return i;
+        if (isFolderSeparator(path[i - 1])) return i;
     }
     return 0;
 }
@@ -74,43 +64,12 @@ std::string outputNameIn(const std::string& folder, const std::string& input,
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     std::string out = folder;
-    if (!out.empty() && !isSeparator(out.back())) out += '/';
+    if (!out.empty() && !isFolderSeparator(out.back())) out += '/';
     return out + base + extension;
 }
 
-namespace {
-
-// The name's bytes as UTF-8, which Linux hands the program already: on
-// Windows the command line comes in the system's code page, and a name of
-// the same letters would otherwise give other bytes, and so other names.
-std::string asUtf8(const std::string& name) {
-#if defined(_WIN32)
-    const std::wstring wide = wideName(name);
-    const int n = static_cast<int>(wide.size());
-    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    if (n == 0 || m <= 0) return name;
-    std::string utf8(static_cast<size_t>(m), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &utf8[0], m, nullptr, nullptr);
-    return utf8;
-#else
-    return name;
-#endif
-}
-
-} // namespace
-
-#if defined(_WIN32)
-std::wstring wideName(const std::string& name) {
-    const int length = static_cast<int>(name.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
-    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), length, &wide[0], n);
-    return wide;
-}
-#endif
-
 std::string cIdentifierFor(const std::string& path) {
-    std::string base = asUtf8(baseName(path));
+    std::string base = nameAsUtf8(baseName(path));
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     std::string id;

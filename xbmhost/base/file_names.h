@@ -34,9 +34,3 @@ constexpr size_t IDENTIFIER_MOST = 200;
 std::string cIdentifierFor(const std::string& path);
 // True when identifier is a C identifier of at most IDENTIFIER_MOST bytes.
 bool isCIdentifier(const std::string& identifier);
-
-#if defined(_WIN32)
-// A name as the command line gives it (the system's code page) in UTF-16,
-// for the system's wide calls.
-std::wstring wideName(const std::string& name);
-#endif

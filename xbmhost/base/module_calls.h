@@ -15,6 +15,12 @@ std::string refusal(const std::string& file, int32_t code);
 // every command) when the module cannot be handed it.
 bool moduleName(const std::string& path, std::string* name, std::string* message);
 
+// True when the XBM file path can be opened for reading; false with *message
+// ("PATH: cannot open the file (REASON)") naming the system's reason, which
+// the module's own refusal (RES_OPEN_FAILED, RES_READ_FAILED) does not give.
+// The module is handed only files that pass.
+bool xbmInputReadable(const std::string& path, std::string* message);
+
 // What the module says of the file named name (as moduleName gives it): info
 // zeroed, then filled when the answer is RES_OK.
 int32_t queryInfo(const XbmModule* module, const std::string& name, FltFileInfo* info);

@@ -45,7 +45,8 @@ int commandInfo(const XbmModule* module, int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         FltFileInfo info;
         std::string name, message;
-        const bool named = moduleName(argv[i], &name, &message);
+        const bool named =
+            moduleName(argv[i], &name, &message) && xbmInputReadable(argv[i], &message);
         const int32_t res = named ? queryInfo(module, name, &info) : RES_OPEN_FAILED;
         if (res != RES_OK) status = EXIT_REFUSED;
         const char* separator = i + 1 < argc ? "," : "";

@@ -59,7 +59,7 @@ int commandShow(const XbmModule* module, int argc, char** argv) {
     }
     if (file == nullptr) return usageError("show", "show needs one XBM file");
     std::string name, message;
-    if (!moduleName(file, &name, &message)) {
+    if (!moduleName(file, &name, &message) || !xbmInputReadable(file, &message)) {
         fprintf(stderr, "%s\n", message.c_str());
         return EXIT_REFUSED;
     }

@@ -8,13 +8,9 @@
 #include <exception>
 #include <string>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "cli/commands.h"
 #include "platform/interrupts.h"
+#include "platform/process.h"
 #include "xbmfilter_version.h"
 
 // The module's folder from this program's, in an installed tree.
@@ -40,11 +36,9 @@ int help(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
     // Line ends as on every other platform: the same bytes for the same answers.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+    binaryMode(stdout);
+    binaryMode(stderr);
     interruptsCatch();
     int i = 1;
     std::string modulePath;

@@ -4,16 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "base/module_calls.h"
-#include "platform/interrupts.h"
 #include "formats/netpbm.h"
+#include "output/staging_folder.h"
+#include "output/stream_output.h"
+#include "platform/file_status.h"
+#include "platform/files.h"
+#include "platform/interrupts.h"
+#include "platform/process.h"
 #include "result_text.h"
-#include "output/safe_output.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ struct RowSink {
     PngWriter* png; // null: PBM
     int32_t width;
     bool failed;
-    int error; // errno of a failed write
+    SystemError error; // of a failed write
     std::string why;
 };
 
@@ -36,7 +35,7 @@ int32_t XBM_CALL writeRow(uint32_t userData, ImageDescription*, uint8_t* row, ui
                                          : pbmWriteRow(sink->out, row, sink->width);
     if (!ok) {
         sink->failed = true;
-        sink->error = errno;
+        sink->error = lastErrnoError();
         return RES_SHORT_WRITE;
     }
     return RES_OK;
@@ -44,18 +43,19 @@ int32_t XBM_CALL writeRow(uint32_t userData, ImageDescription*, uint8_t* row, ui
 
 std::string writingFailed(const std::string& out, const RowSink& sink) {
     if (!sink.why.empty()) return out + ": cannot write the file (" + sink.why + ")";
-    return cannotMessage(out, "write the file", sink.error != 0 ? sink.error : EIO);
+    return cannotMessage(out, "write the file", sink.error);
 }
 
-bool looksLikePng(FILE* in) {
+// The first byte, put back; EOF at the end or when the read failed.
+int peekByte(FILE* in) {
     const int c = fgetc(in);
     if (c != EOF) ungetc(c, in);
-    return c == 0x89;
+    return c;
 }
 
 // An output that is one of the inputs would be destroyed by its own conversion.
 bool outputIsInput(const std::string& in, const std::string& out, std::string* message) {
-    if (!sameFile(in, out)) return false;
+    if (in == "-" || out == "-" || !sameFile(in, out)) return false;
     *message = out + ": is the input file; name another output";
     return true;
 }
@@ -65,11 +65,13 @@ std::string interruptedMessage(const std::string& out) {
 }
 
 // The module's reasons, with the system's words where a file call failed.
-std::string saveRefusal(const std::string& out, int32_t res, int error) {
-    if (res == HOST_INTERRUPTED) return interruptedMessage(out);
-    if (res == RES_OPEN_FAILED && error != 0) return cannotMessage(out, "create the file", error);
-    if (res == RES_SHORT_WRITE && error != 0) return cannotMessage(out, "write the file", error);
-    return refusal(out, res);
+std::string saveRefusal(const StagingFolder& staging, int32_t res, const SystemError& error) {
+    if (res == HOST_INTERRUPTED) return interruptedMessage(staging.target);
+    if (res == RES_OPEN_FAILED && failed(error))
+        return stagingFailure(staging, "create the file", error);
+    if (res == RES_SHORT_WRITE && failed(error))
+        return stagingFailure(staging, "write the file", error);
+    return refusal(staging.target, res);
 }
 
 // The module's text ends with the array's closing "}; \n" once it has a row.
@@ -106,13 +108,16 @@ bool loadFormatWritable(ImageFormat format, const std::string& out, std::string*
     return false;
 }
 
-bool convertFromXbm(const XbmModule* module, const std::string& in, const std::string& out,
-                    const ConvertOptions& options, std::string* message) {
+namespace {
+
+bool fromXbm(const XbmModule* module, const std::string& in, const std::string& out,
+             const ConvertOptions& options, std::string* message) {
     const ImageFormat format = loadOutputFormat(out, options);
     if (!loadFormatWritable(format, out, message)) return false;
     std::string name;
     if (!moduleName(in, &name, message)) return false;
     if (outputIsInput(in, out, message)) return false;
+    if (!xbmInputReadable(in, message)) return false;
     FltFileInfo info;
     int32_t res = queryInfo(module, name, &info);
     if (res != RES_OK) {
@@ -123,19 +128,16 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
         *message = interruptedMessage(out);
         return false;
     }
-    SafeOutput output;
-    if (!safeOutputOpen(out, &output, message)) return false;
-#if defined(_WIN32)
-    if (output.file == stdout) _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    RowSink sink = {output.file, nullptr, info.width, false, 0, std::string()};
+    StreamOutput output;
+    if (!streamOutputOpen(out, &output, message)) return false;
+    RowSink sink = {output.file, nullptr, info.width, false, SystemError(), std::string()};
     if (format == ImageFormat::Png) {
         sink.png = pngWriterStart(output.file, info.width, info.height, &sink.why);
         sink.failed = sink.png == nullptr;
     } else {
         errno = 0;
         sink.failed = !pbmWriteHeader(output.file, info.width, info.height);
-        sink.error = errno;
+        if (sink.failed) sink.error = lastErrnoError();
     }
     res = sink.failed
               ? RES_SHORT_WRITE
@@ -147,8 +149,8 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
             pngWriterAbandon(sink.png);
         }
     }
-    if (res == RES_OK && !sink.failed) return safeOutputCommit(&output, message);
-    safeOutputAbandon(&output);
+    if (res == RES_OK && !sink.failed) return streamOutputCommit(&output, message);
+    streamOutputAbandon(&output);
     if (res == HOST_INTERRUPTED) {
         *message = interruptedMessage(out);
     } else {
@@ -157,25 +159,34 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
     return false;
 }
 
-bool convertToXbm(const XbmModule* module, const std::string& in, const std::string& out,
-                  const ConvertOptions& options, std::string* message, std::string* warnings) {
+bool toXbm(const XbmModule* module, const std::string& in, const std::string& out,
+           const ConvertOptions& options, std::string* message, std::string* warnings) {
     // The module is handed a file in a folder beside the output: a name it
     // cannot be handed is refused before anything is read or made.
     std::string checked;
     if (out != "-" && !moduleName(out, &checked, message)) return false;
     if (outputIsInput(in, out, message)) return false;
-    FILE* f = in == "-" ? stdin : fopen(in.c_str(), "rb");
-    if (f == nullptr) {
-        *message = cannotMessage(in, "open the file", errno);
+    FILE* f = stdin;
+    if (in == "-") {
+        binaryMode(stdin);
+    } else {
+        const SystemError e = openStream(in, "rb", &f);
+        if (failed(e)) {
+            *message = cannotMessage(in, "open the file", e);
+            return false;
+        }
+    }
+    // A pipe or FIFO may keep its first byte waiting: a signal that ends the
+    // wait ends the conversion here, before any reader tries again.
+    const int first = peekByte(f);
+    if (first == EOF && ferror(f) != 0 && interrupted()) {
+        if (f != stdin) fclose(f);
         return false;
     }
-#if defined(_WIN32)
-    if (f == stdin) _setmode(_fileno(stdin), _O_BINARY);
-#endif
     ImageFormat format = options.format;
     if (format == ImageFormat::Unknown && in != "-") format = formatOfName(in);
     if (format != ImageFormat::Pbm && format != ImageFormat::Pnm && format != ImageFormat::Png)
-        format = looksLikePng(f) ? ImageFormat::Png : ImageFormat::Pbm;
+        format = first == 0x89 ? ImageFormat::Png : ImageFormat::Pbm;
     Picture picture;
     std::string error;
     const bool read =
@@ -212,23 +223,39 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
         return false;
     }
 
-    SafeOutput output;
+    StagingFolder staging;
     std::string writerPath, name;
-    if (!safeStagingBegin(out, identifier, &output, &writerPath, message)) return false;
-    if (!moduleName(writerPath, &name, message)) {
-        safeStagingAbandon(&output);
-        return false;
-    }
+    if (!stagingFolderBegin(out, identifier, &staging, &writerPath, message)) return false;
+    if (!moduleName(writerPath, &name, message)) return false;
     HostSaveOptions save = options.save;
     save.stop = interrupted;
     errno = 0;
     const int32_t res = hostSaveImage(module, name.c_str(), image, save);
-    // The kernel's file calls leave errno as the system set it when they failed.
-    const int fileError = errno;
+    // The kernel's file calls leave errno as the system set it when they
+    // failed (velkor32.h): it is taken at once, the one place errno crosses
+    // the module.
+    const SystemError fileError = errno != 0 ? lastErrnoError() : SystemError();
     if (res != RES_OK) {
-        safeStagingAbandon(&output);
-        *message = saveRefusal(out, res, fileError);
+        *message = saveRefusal(staging, res, fileError);
         return false;
     }
-    return safeStagingCommit(&output, XBM_ENDING, fileError, message);
+    return stagingFolderCommit(&staging, XBM_ENDING, fileError, message);
+}
+
+} // namespace
+
+// A conversion that failed while a stop was asked for was interrupted, however
+// its last call failed (a read or write that the signal ended among them).
+bool convertFromXbm(const XbmModule* module, const std::string& in, const std::string& out,
+                    const ConvertOptions& options, std::string* message) {
+    if (fromXbm(module, in, out, options, message)) return true;
+    if (interrupted()) *message = interruptedMessage(out);
+    return false;
+}
+
+bool convertToXbm(const XbmModule* module, const std::string& in, const std::string& out,
+                  const ConvertOptions& options, std::string* message, std::string* warnings) {
+    if (toXbm(module, in, out, options, message, warnings)) return true;
+    if (interrupted()) *message = interruptedMessage(out);
+    return false;
 }

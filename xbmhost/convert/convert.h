@@ -1,7 +1,7 @@
 // One conversion through the module, XBM to PBM or PNG (load) or back (save).
 // Each answers true on success; on failure *message holds the line for the
 // user, naming the file and the reason. Outputs appear under their names
-// only when complete (see safe_output.h).
+// only when complete (see output/stream_output.h and output/staging_folder.h).
 #pragma once
 
 #include <string>

@@ -2,8 +2,10 @@
 // the console's Ctrl-C, Ctrl-Break and close). The handler only sets a flag;
 // conversions in flight see it at their next row, give their output up
 // through their usual failure path, which removes its temporary, and no new
-// conversion starts. The process then ends as the signal would have ended it.
-// A second SIGINT, SIGTERM or SIGHUP ends the process at once.
+// conversion starts. A read or write waiting on a pipe, a terminal or a FIFO
+// returns at the signal (it fails), and its conversion sees the flag. The
+// process then ends as the signal would have ended it. After the first, any
+// SIGINT, SIGTERM or SIGHUP (any console event) ends the process at once.
 #pragma once
 
 // Starts catching the signals; once, before any conversion.
