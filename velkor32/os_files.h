@@ -18,16 +18,18 @@
 
 namespace osf {
 
+// A call that a signal interrupts is not retried: it fails with EINTR, as the
+// system's own does. A host that wants such calls restarted installs its
+// handlers with SA_RESTART; one that installs them without it (as the example
+// host does, to stop on the first signal) gets its blocking reads, writes and
+// opens back at once.
+
 // Opens name with flags already in the platform's terms; -1 on failure.
 inline int open(const char* name, int flags, int permissions) {
 #if defined(_WIN32)
     return ::_open(name, flags, permissions);
 #else
-    int fd;
-    do {
-        fd = ::open(name, flags, permissions);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return ::open(name, flags, permissions);
 #endif
 }
 
@@ -45,11 +47,7 @@ inline int32_t read(int fd, void* buffer, int32_t count) {
 #if defined(_WIN32)
     return ::_read(fd, buffer, static_cast<unsigned>(count));
 #else
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, static_cast<size_t>(count));
-    } while (got < 0 && errno == EINTR);
-    return static_cast<int32_t>(got);
+    return static_cast<int32_t>(::read(fd, buffer, static_cast<size_t>(count)));
 #endif
 }
 
@@ -58,11 +56,7 @@ inline int32_t write(int fd, const void* bytes, int32_t count) {
 #if defined(_WIN32)
     return ::_write(fd, bytes, static_cast<unsigned>(count));
 #else
-    ssize_t put;
-    do {
-        put = ::write(fd, bytes, static_cast<size_t>(count));
-    } while (put < 0 && errno == EINTR);
-    return static_cast<int32_t>(put);
+    return static_cast<int32_t>(::write(fd, bytes, static_cast<size_t>(count)));
 #endif
 }
 

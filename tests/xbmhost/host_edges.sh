@@ -61,6 +61,7 @@ done
 waits=(
   "writer|save - out.xbm < in.fifo|out.xbm|save from a pipe that stays silent"
   "writer|save --format pbm in.fifo out.xbm|out.xbm|save from a FIFO that stays silent"
+  "writer|load in.fifo out.pbm|out.pbm|load from an XBM FIFO that stays silent"
   "none|load --format pbm big.xbm out.fifo|-|load into a FIFO no one opens"
   "reader|load --format pbm big.xbm out.fifo|-|load into a FIFO no one reads"
   "reader|load big.xbm - > out.fifo|-|load to standard output no one reads"
