@@ -22,6 +22,9 @@
 //   krnWrite            -1 on failure, and after a failure the handle writes no more
 //   krnMakeColourTable  1 or more for at most 256 entries, 0 when refused; equal
 //                       tables share one handle: tables never change once made
+// An open, read or write that waits (on a FIFO, a pipe, a terminal) and is
+// interrupted by a signal whose handler was installed without SA_RESTART
+// fails with errno EINTR rather than waiting on.
 #if defined(_WIN32)
 #define VELKOR_CALL __stdcall
 #else
