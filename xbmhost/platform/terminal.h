@@ -1,0 +1,16 @@
+// The terminal the program talks to, if any.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+// True when f is a terminal (a console on Windows).
+bool isTerminal(FILE* f);
+
+// The width in characters of the terminal f is, or 0 when f is none or the
+// system does not say.
+int32_t terminalColumns(FILE* f);
+
+// Standard output and standard error as bytes, the same line ends on every
+// platform (Windows would otherwise write CR LF for each LF).
+void standardOutputsBinary();
