@@ -61,8 +61,11 @@ void nameOutputs(const Batch& batch, Files* files) {
         if (fileIdentity(out, &id)) {
             const auto input = inputs.find(id);
             if (input != inputs.end()) {
-                files->messages[i] = batch.inputs[i] + ": " + out + " is the input " +
-                                     batch.inputs[input->second] + " of this batch";
+                const std::string& other = batch.inputs[input->second];
+                files->messages[i] = input->second == i
+                                         ? out + ": is the input file; name another output"
+                                         : batch.inputs[i] + ": " + out + " is the input " +
+                                               other + " of this batch";
                 continue;
             }
         }
