@@ -182,7 +182,7 @@ const Option OPTIONS[] = {
     {"--help", "-h", false, EVERY_COMMAND, "", takeHelp},
     {"--out-dir", nullptr, true, CONVERTING, "to load, save and convert", takeOutDir},
     {"-j", nullptr, true, CONVERTING, "to load, save and convert", takeThreads},
-    {"--quiet", "-q", false, CONVERTING, "to load, save and convert", takeQuiet},
+    {"--quiet", "-q", false, WRITING_XBM, TO_XBM, takeQuiet},
     {"--format", nullptr, true, CONVERTING, "to load, save and convert", takeFormat},
     {"--name", nullptr, true, WRITING_XBM, TO_XBM, takeName},
     {"--rotate", nullptr, true, WRITING_XBM, TO_XBM, takeRotate},
@@ -323,7 +323,10 @@ bool parseWords(int argc, char** argv, CommandLine* l, std::string* problem, int
             *problem = wrong;
             return false;
         }
-        if (o->commands == WRITING_XBM && l->toXbmOnly.empty()) l->toXbmOnly = o->name;
+        // Only a conversion into XBM has warnings to keep quiet; the others
+        // change what is written.
+        if (o->commands == WRITING_XBM && o->take != takeQuiet && l->toXbmOnly.empty())
+            l->toXbmOnly = o->name;
         if (l->help) return true;
     }
     return checkTogether(*l, given[optionIndex(takeThreshold)], problem);
