@@ -4,9 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -24,55 +25,134 @@ namespace {
 constexpr double PROGRESS_AFTER = 0.5;
 constexpr int32_t PROGRESS_EVERY_MS = 200;
 
+constexpr size_t NO_CLASH = static_cast<size_t>(-1);
+
 double seconds() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration<double>(now).count();
 }
 
-struct Files {
+struct InputFile {
+    FileIdentity identity;
+    size_t index;
+};
+
+bool operator<(const InputFile& a, const InputFile& b) {
+    return a.identity < b.identity;
+}
+
+// The batch runs in two steps on the same workers: first every input and
+// every output is looked up (on a batch of small files over existing outputs
+// the lookups cost as much as a fifth of the conversions, so they are not
+// made one after another), then, once the last lookup has compared every
+// output with every input, the conversions. Indexes below the number of files
+// are lookups, the others conversions; the workers take them in order, so
+// every lookup is taken before the first conversion waits for them.
+struct Run {
+    const Batch* batch;
+    size_t n;
     std::vector<std::string> outputs;
-    std::vector<std::string> messages; // empty: converted
+    std::vector<std::string> messages; // refused beforehand; read without a lock once open
+    // Written by the lookups, one element per file (no two threads share one).
+    std::vector<InputFile> inputs;
+    std::vector<char> inputFound;
+    std::vector<FileIdentity> outputIds;
+    std::vector<char> outputFound;
+    std::vector<size_t> clashesWith; // the input an output would replace, or NO_CLASH
+
+    std::mutex gate; // over looked and open
+    std::condition_variable opened;
+    size_t looked = 0;
+    bool open = false;
+
+    std::mutex lock; // over what the conversions report
+    std::vector<std::string> results; // empty: converted
     std::vector<std::string> warnings;
     std::vector<char> begun; // the conversion was begun (not skipped by a stop)
-    std::mutex lock;         // over all of the above, and finished
     int32_t finished = 0;
 };
 
-// Names every output, and refuses beforehand each file whose output would
-// replace one of the inputs (by the file it is, not by its name: a link or
-// another spelling leads to the same file) or the output of an earlier file.
-void nameOutputs(const Batch& batch, Files* files) {
+// Each output against every input, by the file it leads to (a link, a hard
+// link or another spelling of the name leads to the same file). Allocates
+// nothing: it runs on a worker.
+void findClashes(Run* r) {
+    size_t found = 0;
+    for (size_t i = 0; i < r->n; ++i) {
+        if (r->inputFound[i]) r->inputs[found++] = r->inputs[i];
+    }
+    const auto first = r->inputs.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(found);
+    std::sort(first, last);
+    for (size_t i = 0; i < r->n; ++i) {
+        if (!r->outputFound[i]) continue;
+        const InputFile key = {r->outputIds[i], 0};
+        const auto match = std::lower_bound(first, last, key);
+        if (match != last && !(key < *match)) r->clashesWith[i] = match->index;
+    }
+}
+
+void lookUp(Run* r, size_t i) {
+    const std::string& input = r->batch->inputs[i];
+    r->inputs[i].index = i;
+    r->inputFound[i] = input != "-" && fileIdentity(input, &r->inputs[i].identity);
+    r->outputFound[i] = fileIdentity(r->outputs[i], &r->outputIds[i]);
+    std::lock_guard<std::mutex> hold(r->gate);
+    if (++r->looked < r->n) return;
+    findClashes(r);
+    r->open = true;
+    r->opened.notify_all();
+}
+
+std::string clashMessage(const Run& r, size_t i) {
+    const std::string& in = r.batch->inputs[i];
+    const std::string& out = r.outputs[i];
+    const size_t other = r.clashesWith[i];
+    if (other == i) return out + ": is the input file; name another output";
+    return in + ": " + out + " is the input " + r.batch->inputs[other] + " of this batch";
+}
+
+void convertOne(Run* r, size_t i) {
+    {
+        std::unique_lock<std::mutex> hold(r->gate);
+        r->opened.wait(hold, [r] { return r->open; });
+    }
+    const Batch& batch = *r->batch;
+    std::string message, warnings;
+    // Once a stop is asked for, no conversion starts.
+    const bool skipped = interrupted();
+    if (skipped) {
+        // not begun
+    } else if (r->clashesWith[i] != NO_CLASH) {
+        message = clashMessage(*r, i);
+    } else if (!r->messages[i].empty()) {
+        message = r->messages[i];
+    } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
+                            batch.options, &message, &warnings)) {
+        if (message.empty()) message = batch.inputs[i] + ": refused";
+    }
+    std::lock_guard<std::mutex> hold(r->lock);
+    r->results[i] = message;
+    r->warnings[i] = warnings;
+    r->begun[i] = !skipped;
+    ++r->finished;
+}
+
+// Names every output; two inputs of one base name would write one output:
+// the first wins.
+void nameOutputs(Run* r) {
+    const Batch& batch = *r->batch;
     const char* extension = ".xbm";
     if (!batch.toXbm) {
         extension = formatExtension(batch.options.format == ImageFormat::Png ? ImageFormat::Png
                                                                              : ImageFormat::Pbm);
     }
-    const size_t n = batch.inputs.size();
-    std::map<FileIdentity, size_t> inputs;
-    for (size_t i = 0; i < n; ++i) {
-        FileIdentity id;
-        if (batch.inputs[i] != "-" && fileIdentity(batch.inputs[i], &id)) inputs.emplace(id, i);
-    }
     std::set<std::string> taken;
-    for (size_t i = 0; i < n; ++i) {
-        const std::string out = outputNameIn(batch.outDir, batch.inputs[i], extension);
-        files->outputs[i] = out;
-        FileIdentity id;
-        if (fileIdentity(out, &id)) {
-            const auto input = inputs.find(id);
-            if (input != inputs.end()) {
-                const std::string& other = batch.inputs[input->second];
-                files->messages[i] = input->second == i
-                                         ? out + ": is the input file; name another output"
-                                         : batch.inputs[i] + ": " + out + " is the input " +
-                                               other + " of this batch";
-                continue;
-            }
+    for (size_t i = 0; i < r->n; ++i) {
+        r->outputs[i] = outputNameIn(batch.outDir, batch.inputs[i], extension);
+        if (!taken.insert(r->outputs[i]).second) {
+            r->messages[i] = batch.inputs[i] + ": " + r->outputs[i] +
+                             " is the output of an earlier file in this batch";
         }
-        // Two inputs of one base name would write one output: the first wins.
-        if (!taken.insert(out).second)
-            files->messages[i] = batch.inputs[i] + ": " + out +
-                                 " is the output of an earlier file in this batch";
     }
 }
 
@@ -98,56 +178,56 @@ int runBatch(const Batch& batch) {
                 error == ENOTDIR ? "it is not a folder" : strerror(error));
         return 1;
     }
-    const size_t n = batch.inputs.size();
-    Files files;
-    files.outputs.resize(n);
-    files.messages.resize(n);
-    files.warnings.resize(n);
-    files.begun.assign(n, 0);
-    nameOutputs(batch, &files);
+    Run r;
+    r.batch = &batch;
+    const size_t n = r.n = batch.inputs.size();
+    r.outputs.resize(n);
+    r.messages.resize(n);
+    r.inputs.resize(n);
+    r.inputFound.assign(n, 0);
+    r.outputIds.resize(n);
+    r.outputFound.assign(n, 0);
+    r.clashesWith.assign(n, NO_CLASH);
+    r.results.resize(n);
+    r.warnings.resize(n);
+    r.begun.assign(n, 0);
+    r.open = n == 0;
+    nameOutputs(&r);
 
-    const auto convertOne = [&batch, &files](int32_t index) {
-        const size_t i = static_cast<size_t>(index);
-        std::string message, warnings;
-        // Once a stop is asked for, no conversion starts. The messages set
-        // beforehand are read without the lock: no worker writes them.
-        const bool skipped = interrupted();
-        if (!skipped && files.messages[i].empty() &&
-            !convertFile(batch.module, batch.toXbm, batch.inputs[i], files.outputs[i],
-                         batch.options, &message, &warnings)) {
-            if (message.empty()) message = batch.inputs[i] + ": refused";
-        }
-        std::lock_guard<std::mutex> hold(files.lock);
-        if (!message.empty()) files.messages[i] = message;
-        files.warnings[i] = warnings;
-        files.begun[i] = !skipped;
-        ++files.finished;
-    };
     // The progress line: files count as they finish, whatever their order,
     // and the line moves on a clock rather than on finished files, so that
     // one long file does not freeze it.
     const double started = seconds();
     double lastShown = 0;
-    const auto showProgress = [&files, started, &lastShown, n]() {
+    const auto showProgress = [&r, started, &lastShown, n]() {
         const double now = seconds();
         if (now - started < PROGRESS_AFTER) return;
-        std::lock_guard<std::mutex> hold(files.lock);
-        fprintf(stderr, "\rxbmhost: %d of %zu files, %.0f s", files.finished, n, now - started);
+        std::lock_guard<std::mutex> hold(r.lock);
+        fprintf(stderr, "\rxbmhost: %d of %zu files, %.0f s", r.finished, n, now - started);
         fflush(stderr);
         lastShown = now;
     };
     const bool progress = isTerminal(stderr);
     const int32_t threads = batch.threads > 0 ? batch.threads : usableCores();
-    runOnWorkers(threads, static_cast<int32_t>(n), convertOne,
-                 progress ? std::function<void()>(showProgress) : nullptr, PROGRESS_EVERY_MS);
+    runOnWorkers(
+        threads, static_cast<int32_t>(2 * n),
+        [&r, n](int32_t index) {
+            const size_t i = static_cast<size_t>(index);
+            if (i < n) {
+                lookUp(&r, i);
+            } else {
+                convertOne(&r, i - n);
+            }
+        },
+        progress ? std::function<void()>(showProgress) : nullptr, PROGRESS_EVERY_MS);
     if (progress && lastShown > 0) fputs("\r\033[K", stderr);
 
     size_t refused = 0, notStarted = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (!batch.quiet) fputs(files.warnings[i].c_str(), stderr);
-        if (!files.begun[i]) {
+        if (!batch.quiet) fputs(r.warnings[i].c_str(), stderr);
+        if (!r.begun[i]) {
             ++notStarted;
-        } else if (!files.messages[i].empty()) {
+        } else if (!r.results[i].empty()) {
             ++refused;
         }
     }
@@ -160,7 +240,7 @@ int runBatch(const Batch& batch) {
     fprintf(stderr, "xbmhost: %zu converted, %zu refused%s\n", converted, refused,
             refused > 0 ? ":" : "");
     for (size_t i = 0; i < n; ++i) {
-        if (!files.messages[i].empty()) fprintf(stderr, "  %s\n", files.messages[i].c_str());
+        if (!r.results[i].empty()) fprintf(stderr, "  %s\n", r.results[i].c_str());
     }
     return refused > 0 ? 1 : 0;
 }
