@@ -212,13 +212,6 @@ const Option* optionNamed(const std::string& name) {
     return nullptr;
 }
 
-size_t optionIndex(Take take) {
-    size_t i = 0;
-    while (i + 1 < OPTION_COUNT && OPTIONS[i].take != take)
-        ++i;
-    return i;
-}
-
 bool asksForHelp(int from, int argc, char** argv) {
     for (int i = from; i < argc; ++i) {
         if (strcmp(argv[i], "--") == 0) return false;
@@ -329,7 +322,8 @@ bool parseWords(int argc, char** argv, CommandLine* l, std::string* problem, int
             l->toXbmOnly = o->name;
         if (l->help) return true;
     }
-    return checkTogether(*l, given[optionIndex(takeThreshold)], problem);
+    const size_t threshold = static_cast<size_t>(optionNamed("--threshold") - OPTIONS);
+    return checkTogether(*l, given[threshold], problem);
 }
 
 } // namespace
