@@ -338,20 +338,19 @@ const char* commandName(Command command) {
 bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* problem) {
     CommandLine l;
     int stoppedAt = 0;
-    if (!parseWords(argc, argv, &l, problem, &stoppedAt)) {
-        // Help asked for anywhere on the line wins over what is wrong with it.
-        if (!asksForHelp(stoppedAt, argc, argv)) {
-            line->command = l.command;
-            return false;
-        }
+    const bool parsed = parseWords(argc, argv, &l, problem, &stoppedAt);
+    // Help asked for anywhere on the line wins over what is wrong with it.
+    if (!parsed && !asksForHelp(stoppedAt, argc, argv)) {
+        line->command = l.command;
+        return false;
+    }
+    if (!parsed || l.help) {
         l.help = true;
-        if (l.command == Command::None) {
-            // The command may come after the word that went wrong.
-            for (int i = stoppedAt + 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {
-                for (const auto& c : COMMANDS) {
-                    if (strcmp(argv[i], c.name) == 0 && l.command == Command::None)
-                        l.command = c.command;
-                }
+        // The command may come after where the parse ended: "-h load".
+        for (int i = stoppedAt + 1; i < argc && l.command == Command::None; ++i) {
+            if (strcmp(argv[i], "--") == 0) break;
+            for (const auto& c : COMMANDS) {
+                if (strcmp(argv[i], c.name) == 0) l.command = c.command;
             }
         }
     }
