@@ -43,9 +43,9 @@ bool operator<(const InputFile& a, const InputFile& b) {
 
 // The batch runs in two steps on the same workers: first every input and
 // every output is looked up, side by side as the conversions are (one after
-// another they would hold a batch of icons up for longer than its
-// conversions take), then, once the last lookup has compared every output
-// with every input, the conversions. Indexes below the number of files
+// another they would be a large share of a batch of small files), then, once
+// the last lookup has compared every output with every input, the
+// conversions. Indexes below the number of files
 // are lookups, the others conversions; the workers take them in order, so
 // every lookup is taken before the first conversion waits for them.
 struct Run {
