@@ -1,5 +1,5 @@
 #!/bin/bash
-# info and show into a standard output that cannot take their answer (a full
+# info, show, --version and help into a standard output that cannot take their answer (a full
 # device) end with status 1 and say why. Each row: a command whose answer is
 # short (written at the end) or long (written while it runs).
 # usage: stdout_full.sh XBMHOST WORK-DIR
@@ -29,6 +29,9 @@ info $many
 show a.xbm
 show --ascii --columns 2000 big.xbm
 --version
+help
+help save
+show --help
 ROWS
 [ "$failures" -eq 0 ] || exit 1
-echo "a full standard output: status 1 and the reason, for info, show and --version"
+echo "a full standard output: status 1 and the reason, for info, show, --version and help"

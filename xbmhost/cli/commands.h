@@ -21,5 +21,3 @@ int commandShow(const XbmModule* module, const CommandLine& line);
 bool printUsage(FILE* out, const char* command);
 // Reports a usage problem, with the command's usage, and answers EXIT_USAGE.
 int usageError(const char* command, const char* problem);
-// Reports that standard output could not be written, and why; answers EXIT_REFUSED.
-int standardOutputFailed(int error);

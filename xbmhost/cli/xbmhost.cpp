@@ -77,8 +77,6 @@ int run(const XbmModule* module, const CommandLine& line) {
     }
 }
 
-} // namespace
-
 int standardOutputFailed(int error) {
     if (error != 0) {
         fprintf(stderr, "xbmhost: cannot write to standard output: %s\n", strerror(error));
@@ -87,6 +85,18 @@ int standardOutputFailed(int error) {
     }
     return EXIT_REFUSED;
 }
+
+// The exit status once standard output is written out: an answer that cannot
+// be written is a failure too (a full disk, a closed pipe).
+int answered(int status) {
+    const bool flushed = fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !ferror(stdout)) return status;
+    const int failed = standardOutputFailed(flushed ? 0 : error);
+    return status == 0 ? failed : status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     standardOutputsBinary();
@@ -100,7 +110,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (!parseCommandLine(argc, argv, &line, &problem))
         return usageError(commandName(line.command), problem.c_str());
-    if (line.help || line.command == Command::Help) return help(line);
+    if (line.help || line.command == Command::Help) return answered(help(line));
     if (line.command == Command::None && !line.version)
         return usageError(nullptr, "no command given");
     if (line.version) printf("xbmhost %s\n", XBMFILTER_VERSION);
@@ -122,13 +132,6 @@ int main(int argc, char** argv) {
         }
     }
     if (interrupted()) interruptsFinish();
-    // An answer that cannot be written is a failure too (a full disk, a closed pipe).
-    const bool flushed = fflush(stdout) == 0;
-    const int error = errno;
-    if (!flushed || ferror(stdout)) {
-        const int failed = standardOutputFailed(flushed ? 0 : error);
-        if (status == 0) status = failed;
-    }
     // The module stays loaded: the system unloads it as the process ends.
-    return status;
+    return answered(status);
 }
