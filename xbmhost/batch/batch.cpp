@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -41,29 +42,33 @@ bool operator<(const InputFile& a, const InputFile& b) {
     return a.identity < b.identity;
 }
 
-// The batch runs in two steps on the same workers: first every input and
-// every output is looked up, side by side as the conversions are (one after
-// another they would be a large share of a batch of small files), then, once
-// the last lookup has compared every output with every input, the
-// conversions. Indexes below the number of files
-// are lookups, the others conversions; the workers take them in order, so
-// every lookup is taken before the first conversion waits for them.
+// The batch runs in two steps on the same workers: first every input is
+// looked up, side by side as the conversions are (one after another the
+// lookups would be a large share of a batch of small files); then each
+// conversion looks its output up and compares it with every input, by the
+// file it leads to (a link, a hard link or another spelling of the name
+// leads to the same file), before anything is written. Indexes below the
+// number of files are lookups, the others conversions; the workers take them
+// in order, so every lookup is taken before the first conversion waits for
+// them.
 struct Run {
     const Batch* batch;
     size_t n;
     std::vector<std::string> outputs;
-    std::vector<std::string> messages; // refused beforehand; read without a lock once open
-    // Written by the lookups, one element per file (no two threads share one).
+    std::vector<std::string> messages; // refused beforehand
+    // Written by the lookups, one element per file (no two threads share
+    // one); once the gate is open, the first known of them sorted, and only
+    // read.
     std::vector<InputFile> inputs;
     std::vector<char> inputFound;
-    std::vector<FileIdentity> outputIds;
-    std::vector<char> outputFound;
-    std::vector<size_t> clashesWith; // the input an output would replace, or NO_CLASH
+    size_t known = 0;
 
-    std::mutex gate; // over looked and open
+    // Counted without the lock, so that the lookups do not queue for it; the
+    // last one opens the gate under it.
+    std::atomic<size_t> looked{0};
+    std::atomic<bool> open{false};
+    std::mutex gate;
     std::condition_variable opened;
-    size_t looked = 0;
-    bool open = false;
 
     std::mutex lock; // over what the conversions report
     std::vector<std::string> results; // empty: converted
@@ -72,60 +77,62 @@ struct Run {
     int32_t finished = 0;
 };
 
-// Each output against every input, by the file it leads to (a link, a hard
-// link or another spelling of the name leads to the same file). Allocates
-// nothing: it runs on a worker.
-void findClashes(Run* r) {
+// The last lookup sorts the inputs found, for the conversions to search.
+// Allocates nothing: it runs on a worker.
+void sortInputs(Run* r) {
     size_t found = 0;
     for (size_t i = 0; i < r->n; ++i) {
         if (r->inputFound[i]) r->inputs[found++] = r->inputs[i];
     }
-    const auto first = r->inputs.begin();
-    const auto last = first + static_cast<std::ptrdiff_t>(found);
-    std::sort(first, last);
-    for (size_t i = 0; i < r->n; ++i) {
-        if (!r->outputFound[i]) continue;
-        const InputFile key = {r->outputIds[i], 0};
-        const auto match = std::lower_bound(first, last, key);
-        if (match != last && !(key < *match)) r->clashesWith[i] = match->index;
-    }
+    std::sort(r->inputs.begin(), r->inputs.begin() + static_cast<std::ptrdiff_t>(found));
+    r->known = found;
 }
 
 void lookUp(Run* r, size_t i) {
     const std::string& input = r->batch->inputs[i];
     r->inputs[i].index = i;
     r->inputFound[i] = input != "-" && fileIdentity(input, &r->inputs[i].identity);
-    r->outputFound[i] = fileIdentity(r->outputs[i], &r->outputIds[i]);
+    if (r->looked.fetch_add(1) + 1 < r->n) return;
+    sortInputs(r);
     std::lock_guard<std::mutex> hold(r->gate);
-    if (++r->looked < r->n) return;
-    findClashes(r);
     r->open = true;
     r->opened.notify_all();
 }
 
-std::string clashMessage(const Run& r, size_t i) {
+// The input that file i's output would replace, or NO_CLASH. A new output
+// replaces nothing.
+size_t inputReplaced(const Run& r, size_t i) {
+    InputFile key = {};
+    if (!fileIdentity(r.outputs[i], &key.identity)) return NO_CLASH;
+    const auto first = r.inputs.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(r.known);
+    const auto match = std::lower_bound(first, last, key);
+    return match != last && !(key < *match) ? match->index : NO_CLASH;
+}
+
+std::string clashMessage(const Run& r, size_t i, size_t other) {
     const std::string& in = r.batch->inputs[i];
     const std::string& out = r.outputs[i];
-    const size_t other = r.clashesWith[i];
     if (other == i) return out + ": is the input file; name another output";
     return in + ": " + out + " is the input " + r.batch->inputs[other] + " of this batch";
 }
 
 void convertOne(Run* r, size_t i) {
-    {
+    if (!r->open) {
         std::unique_lock<std::mutex> hold(r->gate);
-        r->opened.wait(hold, [r] { return r->open; });
+        r->opened.wait(hold, [r] { return r->open.load(); });
     }
     const Batch& batch = *r->batch;
     std::string message, warnings;
     // Once a stop is asked for, no conversion starts.
     const bool skipped = interrupted();
+    size_t replaced = NO_CLASH;
     if (skipped) {
         // not begun
-    } else if (r->clashesWith[i] != NO_CLASH) {
-        message = clashMessage(*r, i);
     } else if (!r->messages[i].empty()) {
         message = r->messages[i];
+    } else if ((replaced = inputReplaced(*r, i)) != NO_CLASH) {
+        message = clashMessage(*r, i, replaced);
     } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
                             batch.options, &message, &warnings)) {
         if (message.empty()) message = batch.inputs[i] + ": refused";
@@ -185,9 +192,6 @@ int runBatch(const Batch& batch) {
     r.messages.resize(n);
     r.inputs.resize(n);
     r.inputFound.assign(n, 0);
-    r.outputIds.resize(n);
-    r.outputFound.assign(n, 0);
-    r.clashesWith.assign(n, NO_CLASH);
     r.results.resize(n);
     r.warnings.resize(n);
     r.begun.assign(n, 0);
