@@ -126,16 +126,16 @@ void convertOne(Run* r, size_t i) {
     std::string message, warnings;
     // Once a stop is asked for, no conversion starts.
     const bool skipped = interrupted();
-    size_t replaced = NO_CLASH;
-    if (skipped) {
-        // not begun
-    } else if (!r->messages[i].empty()) {
-        message = r->messages[i];
-    } else if ((replaced = inputReplaced(*r, i)) != NO_CLASH) {
-        message = clashMessage(*r, i, replaced);
-    } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
-                            batch.options, &message, &warnings)) {
-        if (message.empty()) message = batch.inputs[i] + ": refused";
+    if (!skipped) {
+        const size_t replaced = r->messages[i].empty() ? inputReplaced(*r, i) : NO_CLASH;
+        if (!r->messages[i].empty()) {
+            message = r->messages[i];
+        } else if (replaced != NO_CLASH) {
+            message = clashMessage(*r, i, replaced);
+        } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
+                                batch.options, &message, &warnings)) {
+            if (message.empty()) message = batch.inputs[i] + ": refused";
+        }
     }
     std::lock_guard<std::mutex> hold(r->lock);
     r->results[i] = message;
