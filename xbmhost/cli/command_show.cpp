@@ -13,7 +13,8 @@
 
 namespace {
 
-int32_t terminalColumns() {
+// COLUMNS, else the terminal's width, else 80.
+int32_t previewColumns() {
     if (const char* columns = getenv("COLUMNS")) {
         const long n = strtol(columns, nullptr, 10);
         if (n > 0 && n <= INT32_MAX) return static_cast<int32_t>(n);
@@ -47,7 +48,7 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
         return EXIT_REFUSED;
     }
     Preview preview;
-    previewStart(&preview, stdout, info.width, columns > 0 ? columns : terminalColumns(), ascii);
+    previewStart(&preview, stdout, info.width, columns > 0 ? columns : previewColumns(), ascii);
     printf("%s: %d x %d", file, info.width, info.height);
     if (preview.scale > 1) printf(", shown at 1/%d", preview.scale);
     printf("\n");
