@@ -45,12 +45,12 @@ bool operator<(const InputFile& a, const InputFile& b) {
 // The batch runs in two steps on the same workers: first every input is
 // looked up, side by side as the conversions are (one after another the
 // lookups would be a large share of a batch of small files); then each
-// conversion looks its output up and compares it with every input, by the
-// file it leads to (a link, a hard link or another spelling of the name
-// leads to the same file), before anything is written. Indexes below the
-// number of files are lookups, the others conversions; the workers take them
-// in order, so every lookup is taken before the first conversion waits for
-// them.
+// conversion looks its output up and, when it is there, compares it with
+// every input, by the file it leads to (a link, a hard link or another
+// spelling of the name leads to the same file), before anything is written.
+// Indexes below the number of files are lookups, the others conversions; the
+// workers take them in order, so every lookup is taken before the first
+// conversion waits for them.
 struct Run {
     const Batch* batch;
     size_t n;
@@ -100,12 +100,18 @@ void lookUp(Run* r, size_t i) {
 }
 
 // The input that file i's output would replace, or NO_CLASH. A new output
-// replaces nothing.
-size_t inputReplaced(const Run& r, size_t i) {
+// replaces nothing, and its conversion need not wait for the lookups: no
+// other file of the batch can make it (outputs of one name are refused
+// beforehand).
+size_t inputReplaced(Run* r, size_t i) {
     InputFile key = {};
-    if (!fileIdentity(r.outputs[i], &key.identity)) return NO_CLASH;
-    const auto first = r.inputs.begin();
-    const auto last = first + static_cast<std::ptrdiff_t>(r.known);
+    if (!fileIdentity(r->outputs[i], &key.identity)) return NO_CLASH;
+    if (!r->open) {
+        std::unique_lock<std::mutex> hold(r->gate);
+        r->opened.wait(hold, [r] { return r->open.load(); });
+    }
+    const auto first = r->inputs.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(r->known);
     const auto match = std::lower_bound(first, last, key);
     return match != last && !(key < *match) ? match->index : NO_CLASH;
 }
@@ -118,16 +124,12 @@ std::string clashMessage(const Run& r, size_t i, size_t other) {
 }
 
 void convertOne(Run* r, size_t i) {
-    if (!r->open) {
-        std::unique_lock<std::mutex> hold(r->gate);
-        r->opened.wait(hold, [r] { return r->open.load(); });
-    }
     const Batch& batch = *r->batch;
     std::string message, warnings;
+    const size_t replaced = r->messages[i].empty() ? inputReplaced(r, i) : NO_CLASH;
     // Once a stop is asked for, no conversion starts.
     const bool skipped = interrupted();
     if (!skipped) {
-        const size_t replaced = r->messages[i].empty() ? inputReplaced(*r, i) : NO_CLASH;
         if (!r->messages[i].empty()) {
             message = r->messages[i];
         } else if (replaced != NO_CLASH) {
