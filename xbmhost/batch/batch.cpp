@@ -50,10 +50,12 @@ bool operator<(const InputFile& a, const InputFile& b) {
 // spelling of the name leads to the same file), before anything is written.
 // Indexes below the number of files are lookups, the others conversions; the
 // workers take them in order, so every lookup is taken before the first
-// conversion waits for them.
+// conversion waits for them. Into an empty folder every output is new, and
+// nothing is looked up.
 struct Run {
     const Batch* batch;
     size_t n;
+    bool outputsNew = false; // the folder was empty
     std::vector<std::string> outputs;
     std::vector<std::string> messages; // refused beforehand
     // Written by the lookups, one element per file (no two threads share
@@ -126,7 +128,8 @@ std::string clashMessage(const Run& r, size_t i, size_t other) {
 void convertOne(Run* r, size_t i) {
     const Batch& batch = *r->batch;
     std::string message, warnings;
-    const size_t replaced = r->messages[i].empty() ? inputReplaced(r, i) : NO_CLASH;
+    const size_t replaced =
+        r->messages[i].empty() && !r->outputsNew ? inputReplaced(r, i) : NO_CLASH;
     // Once a stop is asked for, no conversion starts.
     const bool skipped = interrupted();
     if (!skipped) {
@@ -197,7 +200,10 @@ int runBatch(const Batch& batch) {
     r.results.resize(n);
     r.warnings.resize(n);
     r.begun.assign(n, 0);
-    r.open = n == 0;
+    // Only the batch's own conversions write into the folder from here on,
+    // each under its own name.
+    r.outputsNew = folderIsEmpty(batch.outDir);
+    r.open = r.outputsNew || n == 0;
     nameOutputs(&r);
 
     // The progress line: files count as they finish, whatever their order,
@@ -215,14 +221,15 @@ int runBatch(const Batch& batch) {
     };
     const bool progress = isTerminal(stderr);
     const int32_t threads = batch.threads > 0 ? batch.threads : usableCores();
+    const size_t lookups = r.outputsNew ? 0 : n;
     runOnWorkers(
-        threads, static_cast<int32_t>(2 * n),
-        [&r, n](int32_t index) {
+        threads, static_cast<int32_t>(lookups + n),
+        [&r, lookups](int32_t index) {
             const size_t i = static_cast<size_t>(index);
-            if (i < n) {
+            if (i < lookups) {
                 lookUp(&r, i);
             } else {
-                convertOne(&r, i - n);
+                convertOne(&r, i - lookups);
             }
         },
         progress ? std::function<void()>(showProgress) : nullptr, PROGRESS_EVERY_MS);

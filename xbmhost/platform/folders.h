@@ -10,6 +10,10 @@
 // folder.
 int makeFolder(const std::string& path);
 
+// True when the folder holds nothing; false when it holds something or
+// cannot be read.
+bool folderIsEmpty(const std::string& path);
+
 // What tells one file from another on this system (device and inode; on
 // Windows the volume and the file index), after following links.
 struct FileIdentity {

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <errno.h>
+#include <wchar.h>
 #include <windows.h>
 
 #include "base/file_names.h"
@@ -16,6 +17,21 @@ int makeFolder(const std::string& path) {
     if (error == ERROR_ACCESS_DENIED) return EACCES;
     if (error == ERROR_DISK_FULL) return ENOSPC;
     return EIO;
+}
+
+bool folderIsEmpty(const std::string& path) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE h = FindFirstFileW((wideName(path) + L"\\*").c_str(), &entry);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool empty = true;
+    do {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) {
+            empty = false;
+            break;
+        }
+    } while (FindNextFileW(h, &entry));
+    FindClose(h);
+    return empty;
 }
 
 bool fileIdentity(const std::string& path, FileIdentity* identity) {
