@@ -1,6 +1,7 @@
 // xbmhost: an example host for the XBM filter module. It loads the module at
 // run time, as an imaging library would, and inspects, converts and previews
 // XBM files through the module's three entry points.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
 #include "xbmfilter_version.h"
@@ -20,17 +22,77 @@
 
 namespace {
 
-bool wantsHelp(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return true;
+int help(const CommandLine& line) {
+    const char* command = commandName(line.command);
+    if (line.command == Command::Help) {
+        if (line.files.empty()) return printUsage(stdout, nullptr), 0;
+        if (line.files.size() == 1 && printUsage(stdout, line.files[0].c_str())) return 0;
+        if (line.files.size() > 1) return usageError("help", "help describes one command");
+        return usageError(nullptr, ("help: unknown command '" + line.files[0] + "'").c_str());
     }
-    return false;
+    printUsage(stdout, command);
+    return 0;
 }
 
-int help(int argc, char** argv) {
-    if (argc == 0) return printUsage(stdout, nullptr), 0;
-    if (printUsage(stdout, argv[0])) return 0;
-    return usageError(nullptr, ("help: unknown command '" + std::string(argv[0]) + "'").c_str());
+// The module from --module, XBMFILTER_MODULE, or beside the program.
+bool openModule(const CommandLine& line, XbmModule* module, std::string* opened) {
+    std::string path = line.module;
+    if (!line.moduleGiven) {
+        if (const char* setting = getenv("XBMFILTER_MODULE")) path = setting;
+    }
+    char near[4096];
+    if (path.empty()) {
+        if (!xbmModuleNearProgram(XBM_MODULE_FROM_EXAMPLE, near, sizeof near)) {
+            fprintf(stderr, "xbmhost: cannot find the module beside the program; use --module\n");
+            return false;
+        }
+        path = near;
+    }
+    char error[512];
+    if (!xbmModuleOpen(path.c_str(), module, error, sizeof error)) {
+        fprintf(stderr, "xbmhost: %s\n", error);
+        return false;
+    }
+    *opened = path;
+    return true;
+}
+
+void printVersions(const XbmModule* module, const std::string& path) {
+    char loaded[4096];
+    printf("module: %s\n", xbmModulePath(module, loaded, sizeof loaded) ? loaded : path.c_str());
+    char release[128];
+    printf("module version: %s\n",
+           xbmModuleVersion(module, release, sizeof release) ? release : "not recorded");
+}
+
+int run(const XbmModule* module, const CommandLine& line) {
+    switch (line.command) {
+    case Command::Info:
+        return commandInfo(module, line);
+    case Command::Show:
+        return commandShow(module, line);
+    default:
+        return commandConvert(module, line);
+    }
+}
+
+int standardOutputFailed(int error) {
+    if (error != 0) {
+        fprintf(stderr, "xbmhost: cannot write to standard output: %s\n", strerror(error));
+    } else {
+        fprintf(stderr, "xbmhost: cannot write to standard output\n");
+    }
+    return EXIT_REFUSED;
+}
+
+// The exit status once standard output is written out: an answer that cannot
+// be written is a failure too (a full disk, a closed pipe).
+int answered(int status) {
+    const bool flushed = fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !ferror(stdout)) return status;
+    const int failed = standardOutputFailed(flushed ? 0 : error);
+    return status == 0 ? failed : status;
 }
 
 } // namespace
@@ -40,70 +102,32 @@ int main(int argc, char** argv) {
     binaryMode(stdout);
     binaryMode(stderr);
     interruptsCatch();
-    int i = 1;
-    std::string modulePath;
-    if (const char* setting = getenv("XBMFILTER_MODULE")) modulePath = setting;
-    while (i < argc && strcmp(argv[i], "--module") == 0) {
-        if (i + 1 >= argc) return usageError(nullptr, "--module needs a path");
-        modulePath = argv[i + 1];
-        i += 2;
-    }
-    if (i >= argc) return usageError(nullptr, "no command given");
-    const char* command = argv[i++];
-    if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0 ||
-        strcmp(command, "help") == 0) {
-        return help(argc - i, argv + i);
-    }
-    const bool version = strcmp(command, "--version") == 0;
-    if (version) printf("xbmhost %s\n", XBMFILTER_VERSION);
-    int (*run)(const XbmModule*, int, char**) = nullptr;
-    if (strcmp(command, "info") == 0) run = commandInfo;
-    if (strcmp(command, "load") == 0) run = commandLoad;
-    if (strcmp(command, "save") == 0) run = commandSave;
-    if (strcmp(command, "convert") == 0) run = commandConvert;
-    if (strcmp(command, "show") == 0) run = commandShow;
-    if (run == nullptr && !version)
-        return usageError(nullptr, ("unknown command '" + std::string(command) + "'").c_str());
-    if (!version && wantsHelp(argc - i, argv + i)) return printUsage(stdout, command), 0;
+    CommandLine line;
+    std::string problem;
+    if (!parseCommandLine(argc, argv, &line, &problem))
+        return usageError(commandName(line.command), problem.c_str());
+    if (line.help || line.command == Command::Help) return answered(help(line));
+    if (line.command == Command::None && !line.version)
+        return usageError(nullptr, "no command given");
+    if (line.version) printf("xbmhost %s\n", XBMFILTER_VERSION);
 
-    char near[4096];
-    if (modulePath.empty()) {
-        if (!xbmModuleNearProgram(XBM_MODULE_FROM_EXAMPLE, near, sizeof near)) {
-            fprintf(stderr, "xbmhost: cannot find the module beside the program; use --module\n");
-            return EXIT_NO_MODULE;
-        }
-        modulePath = near;
-    }
     XbmModule module;
-    char error[512];
-    if (!xbmModuleOpen(modulePath.c_str(), &module, error, sizeof error)) {
-        fprintf(stderr, "xbmhost: %s\n", error);
-        return EXIT_NO_MODULE;
-    }
+    std::string modulePath;
+    if (!openModule(line, &module, &modulePath)) return EXIT_NO_MODULE;
     int status = 0;
-    if (version) {
-        char loaded[4096];
-        printf("module: %s\n",
-               xbmModulePath(&module, loaded, sizeof loaded) ? loaded : modulePath.c_str());
-        char release[128];
-        printf("module version: %s\n",
-               xbmModuleVersion(&module, release, sizeof release) ? release : "not recorded");
+    if (line.version) {
+        printVersions(&module, modulePath);
     } else {
         // The last net under the commands, which catch their own: nothing a
         // file holds ends the program with an uncaught exception.
         try {
-            status = run(&module, argc - i, argv + i);
+            status = run(&module, line);
         } catch (const std::exception& e) {
             fprintf(stderr, "xbmhost: %s\n", e.what());
             status = EXIT_REFUSED;
         }
     }
     if (interrupted()) interruptsFinish();
-    // An answer that cannot be written is a failure too (a full disk, a closed pipe).
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "xbmhost: cannot write to standard output\n");
-        if (status == 0) status = EXIT_REFUSED;
-    }
     // The module stays loaded: the system unloads it as the process ends.
-    return status;
+    return answered(status);
 }

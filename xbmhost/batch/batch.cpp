@@ -1,0 +1,259 @@
+#include "batch/batch.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "batch/workers.h"
+#include "platform/folders.h"
+#include "platform/interrupts.h"
+#include "platform/processors.h"
+#include "platform/terminal.h"
+
+namespace {
+
+// A batch shorter than this shows no progress line; a longer one redraws it
+// this often.
+constexpr double PROGRESS_AFTER = 0.5;
+constexpr int32_t PROGRESS_EVERY_MS = 200;
+
+constexpr size_t NO_CLASH = static_cast<size_t>(-1);
+
+double seconds() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(now).count();
+}
+
+struct InputFile {
+    FileIdentity identity;
+    size_t index;
+};
+
+bool operator<(const InputFile& a, const InputFile& b) {
+    return a.identity < b.identity;
+}
+
+// The batch runs in two steps on the same workers: first every input is
+// looked up, side by side as the conversions are (one after another the
+// lookups would be a large share of a batch of small files); then each
+// conversion looks its output up and, when it is there, compares it with
+// every input, by the file it leads to (a link, a hard link or another
+// spelling of the name leads to the same file), before anything is written.
+// Indexes below the number of files are lookups, the others conversions; the
+// workers take them in order, so every lookup is taken before the first
+// conversion waits for them. Into an empty folder every output is new, and
+// nothing is looked up.
+struct Run {
+    const Batch* batch;
+    size_t n;
+    bool outputsNew = false; // the folder was empty
+    std::vector<std::string> outputs;
+    std::vector<std::string> messages; // refused beforehand
+    // Written by the lookups, one element per file (no two threads share
+    // one); once the gate is open, the first known of them sorted, and only
+    // read.
+    std::vector<InputFile> inputs;
+    std::vector<char> inputFound;
+    size_t known = 0;
+
+    // Counted without the lock, so that the lookups do not queue for it; the
+    // last one opens the gate under it.
+    std::atomic<size_t> looked{0};
+    std::atomic<bool> open{false};
+    std::mutex gate;
+    std::condition_variable opened;
+
+    std::mutex lock; // over what the conversions report
+    std::vector<std::string> results; // empty: converted
+    std::vector<std::string> warnings;
+    std::vector<char> begun; // the conversion was begun (not skipped by a stop)
+    int32_t finished = 0;
+};
+
+// The last lookup sorts the inputs found, for the conversions to search.
+// Allocates nothing: it runs on a worker.
+void sortInputs(Run* r) {
+    size_t found = 0;
+    for (size_t i = 0; i < r->n; ++i) {
+        if (r->inputFound[i]) r->inputs[found++] = r->inputs[i];
+    }
+    std::sort(r->inputs.begin(), r->inputs.begin() + static_cast<std::ptrdiff_t>(found));
+    r->known = found;
+}
+
+void lookUp(Run* r, size_t i) {
+    const std::string& input = r->batch->inputs[i];
+    r->inputs[i].index = i;
+    r->inputFound[i] = input != "-" && fileIdentity(input, &r->inputs[i].identity);
+    if (r->looked.fetch_add(1) + 1 < r->n) return;
+    sortInputs(r);
+    std::lock_guard<std::mutex> hold(r->gate);
+    r->open = true;
+    r->opened.notify_all();
+}
+
+// The input that file i's output would replace, or NO_CLASH. A new output
+// replaces nothing, and its conversion need not wait for the lookups: no
+// other file of the batch can make it (outputs of one name are refused
+// beforehand).
+size_t inputReplaced(Run* r, size_t i) {
+    InputFile key = {};
+    if (!fileIdentity(r->outputs[i], &key.identity)) return NO_CLASH;
+    if (!r->open) {
+        std::unique_lock<std::mutex> hold(r->gate);
+        r->opened.wait(hold, [r] { return r->open.load(); });
+    }
+    const auto first = r->inputs.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(r->known);
+    const auto match = std::lower_bound(first, last, key);
+    return match != last && !(key < *match) ? match->index : NO_CLASH;
+}
+
+std::string clashMessage(const Run& r, size_t i, size_t other) {
+    const std::string& in = r.batch->inputs[i];
+    const std::string& out = r.outputs[i];
+    if (other == i) return out + ": is the input file; name another output";
+    return in + ": " + out + " is the input " + r.batch->inputs[other] + " of this batch";
+}
+
+void convertOne(Run* r, size_t i) {
+    const Batch& batch = *r->batch;
+    std::string message, warnings;
+    const size_t replaced =
+        r->messages[i].empty() && !r->outputsNew ? inputReplaced(r, i) : NO_CLASH;
+    // Once a stop is asked for, no conversion starts.
+    const bool skipped = interrupted();
+    if (!skipped) {
+        if (!r->messages[i].empty()) {
+            message = r->messages[i];
+        } else if (replaced != NO_CLASH) {
+            message = clashMessage(*r, i, replaced);
+        } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
+                                batch.options, &message, &warnings)) {
+            if (message.empty()) message = batch.inputs[i] + ": refused";
+        }
+    }
+    std::lock_guard<std::mutex> hold(r->lock);
+    r->results[i] = message;
+    r->warnings[i] = warnings;
+    r->begun[i] = !skipped;
+    ++r->finished;
+}
+
+// Names every output; two inputs of one base name would write one output:
+// the first wins.
+void nameOutputs(Run* r) {
+    const Batch& batch = *r->batch;
+    const char* extension = ".xbm";
+    if (!batch.toXbm) {
+        extension = formatExtension(batch.options.format == ImageFormat::Png ? ImageFormat::Png
+                                                                             : ImageFormat::Pbm);
+    }
+    std::set<std::string> taken;
+    for (size_t i = 0; i < r->n; ++i) {
+        r->outputs[i] = outputNameIn(batch.outDir, batch.inputs[i], extension);
+        if (!taken.insert(r->outputs[i]).second) {
+            r->messages[i] = batch.inputs[i] + ": " + r->outputs[i] +
+                             " is the output of an earlier file in this batch";
+        }
+    }
+}
+
+} // namespace
+
+bool convertFile(const XbmModule* module, bool toXbm, const std::string& in,
+                 const std::string& out, const ConvertOptions& options, std::string* message,
+                 std::string* warnings) {
+    try {
+        return toXbm ? convertToXbm(module, in, out, options, message, warnings)
+                     : convertFromXbm(module, in, out, options, message);
+    } catch (const std::bad_alloc&) {
+        *message = in + ": not enough memory to convert the file";
+    } catch (const std::exception& e) {
+        *message = in + ": cannot be converted (" + e.what() + ")";
+    }
+    return false;
+}
+
+int runBatch(const Batch& batch) {
+    if (const int error = makeFolder(batch.outDir)) {
+        fprintf(stderr, "%s: cannot make the output folder (%s)\n", batch.outDir.c_str(),
+                error == ENOTDIR ? "it is not a folder" : strerror(error));
+        return 1;
+    }
+    Run r;
+    r.batch = &batch;
+    const size_t n = r.n = batch.inputs.size();
+    r.outputs.resize(n);
+    r.messages.resize(n);
+    r.inputs.resize(n);
+    r.inputFound.assign(n, 0);
+    r.results.resize(n);
+    r.warnings.resize(n);
+    r.begun.assign(n, 0);
+    // Only the batch's own conversions write into the folder from here on,
+    // each under its own name.
+    r.outputsNew = folderIsEmpty(batch.outDir);
+    r.open = r.outputsNew || n == 0;
+    nameOutputs(&r);
+
+    // The progress line: files count as they finish, whatever their order,
+    // and the line moves on a clock rather than on finished files, so that
+    // one long file does not freeze it.
+    const double started = seconds();
+    double lastShown = 0;
+    const auto showProgress = [&r, started, &lastShown, n]() {
+        const double now = seconds();
+        if (now - started < PROGRESS_AFTER) return;
+        std::lock_guard<std::mutex> hold(r.lock);
+        fprintf(stderr, "\rxbmhost: %d of %zu files, %.0f s", r.finished, n, now - started);
+        fflush(stderr);
+        lastShown = now;
+    };
+    const bool progress = isTerminal(stderr);
+    const int32_t threads = batch.threads > 0 ? batch.threads : usableCores();
+    const size_t lookups = r.outputsNew ? 0 : n;
+    runOnWorkers(
+        threads, static_cast<int32_t>(lookups + n),
+        [&r, lookups](int32_t index) {
+            const size_t i = static_cast<size_t>(index);
+            if (i < lookups) {
+                lookUp(&r, i);
+            } else {
+                convertOne(&r, i - lookups);
+            }
+        },
+        progress ? std::function<void()>(showProgress) : nullptr, PROGRESS_EVERY_MS);
+    if (progress && lastShown > 0) fputs("\r\033[K", stderr);
+
+    size_t refused = 0, notStarted = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!batch.quiet) fputs(r.warnings[i].c_str(), stderr);
+        if (!r.begun[i]) {
+            ++notStarted;
+        } else if (!r.results[i].empty()) {
+            ++refused;
+        }
+    }
+    const size_t converted = n - refused - notStarted;
+    if (interrupted()) {
+        fprintf(stderr, "xbmhost: interrupted: %zu converted, %zu not converted\n", converted,
+                n - converted);
+        interruptsFinish();
+    }
+    fprintf(stderr, "xbmhost: %zu converted, %zu refused%s\n", converted, refused,
+            refused > 0 ? ":" : "");
+    for (size_t i = 0; i < n; ++i) {
+        if (!r.results[i].empty()) fprintf(stderr, "  %s\n", r.results[i].c_str());
+    }
+    return refused > 0 ? 1 : 0;
+}
