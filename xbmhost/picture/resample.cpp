@@ -1,38 +1,7 @@
 // Resampling through stb_image_resize: grey levels taken as sRGB, filtered in
 // linear light. This file is compiled with SSE2 floating point on every build
 // (see xbmhost/CMakeLists.txt), so that the same picture gives the same bytes.
-#include <math.h>
-#include <stdint.h>
-#include <stdlib.h>
-
-#include "picture/grey_image.h"
-
-// The library rounds with floor and ceil, and raises to a power only for
-// sRGB data deeper than 8 bits, which this converter never hands it (8-bit
-// levels go through its tables). Its calls are served here, so that the
-// program needs no maths library at start-up: one less for every process.
-namespace {
-
-double wholeBelow(double v) {
-    // Beyond 2^52 every double is whole already (and NaN stays NaN).
-    if (!(v > -4503599627370496.0 && v < 4503599627370496.0)) return v;
-    const double t = static_cast<double>(static_cast<int64_t>(v));
-    return t > v ? t - 1.0 : t;
-}
-
-double wholeAbove(double v) {
-    return -wholeBelow(-v);
-}
-
-[[noreturn]] double noPower(double, double) {
-    abort();
-}
-
-} // namespace
-
-#define floor wholeBelow
-#define ceil wholeAbove
-#define pow noPower
+#include "picture/resample.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wconversion"
