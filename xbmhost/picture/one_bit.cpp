@@ -199,7 +199,7 @@ bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out
 bool bitmapToGrey(const HostBitmap& bits, GreyImage* out, std::string* why) {
     std::string limit;
     if (!greyImageSizeAllowed(bits.width, bits.height, &limit)) {
-        *why = "the picture " + limit + ", too large to turn, mirror or resize";
+        *why = "cannot turn, mirror or resize the picture in grey levels: it " + limit;
         return false;
     }
     const size_t rowLength = static_cast<size_t>(hostRowLength(bits.width));

@@ -135,8 +135,8 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why) {
     }
     std::string limit;
     if (!greyImageSizeAllowed(boxW, boxH, &limit)) {
-        *why = "resized from " + imageSizeText(w, h) + " to " + imageSizeText(boxW, boxH) +
-               ", the picture " + limit;
+        *why = "cannot resize the picture from " + imageSizeText(w, h) + " to " +
+               imageSizeText(boxW, boxH) + ": it " + limit;
         return false;
     }
     GreyImage inner;
