@@ -77,16 +77,17 @@ def main():
     _, _, floor = peak_of(["--version"])
 
     # input, options, exit status, a word of the message, the most memory
-    # beyond a run that does nothing
+    # beyond a run that does nothing (a promise reserves address space for the
+    # whole picture, of which a sanitizer's shadow takes an eighth)
     cases = [
         ("ztxt.png", [], 1, "colour profile", 16 * MIB, "a zTXt inflating to 1 GiB"),
         ("itxt.png", [], 1, "colour profile", 16 * MIB, "an iTXt inflating to 1 GiB"),
         ("iccp.png", [], 1, "colour profile", 16 * MIB, "an iCCP inflating to 1 GiB"),
         ("text.png", [], 0, "", 16 * MIB, "120 kB of plain text: read, and ignored"),
-        ("promise.png", [], 1, "", 16 * MIB, "a PNG promising 2^28 pixels, holding 1 kB"),
-        ("promise.pbm", [], 1, "ends before its last row", 16 * MIB,
+        ("promise.png", [], 1, "", 48 * MIB, "a PNG promising 2^28 pixels, holding 1 kB"),
+        ("promise.pbm", [], 1, "ends before its last row", 48 * MIB,
          "a PBM promising 46340 x 46340 (under 2^31 pixels: taken), holding 1 kB"),
-        ("promise.pgm", [], 1, "ends before its last row", 16 * MIB,
+        ("promise.pgm", [], 1, "ends before its last row", 48 * MIB,
          "a PGM promising 2^28 pixels, holding 1 kB"),
         ("tall.pgm", ["--resize", "512x"], 1, "from 1 x 8388609 to 512 x 4294967808", 40 * MIB,
          "a resize whose height would leave 32 bits"),

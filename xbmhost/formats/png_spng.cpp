@@ -28,11 +28,19 @@ bool failed(int res, std::string* error) {
 constexpr int32_t PASS_FIRST_COLUMN[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int32_t PASS_COLUMN_STEP[7] = {8, 8, 4, 4, 2, 2, 1};
 
-void greyPixels(const uint8_t* rgba, int32_t first, int32_t step, int32_t width, uint8_t* row) {
-    for (int32_t x = first; x < width; x += step) {
-        const uint8_t* p = rgba + 4 * static_cast<size_t>(x);
-        row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(p[0], p[1], p[2], p[3]));
-    }
+uint8_t greyOf(const uint8_t* rgba) {
+    return static_cast<uint8_t>(pngLuminanceOverWhite(rgba[0], rgba[1], rgba[2], rgba[3]));
+}
+
+void greyRow(const uint8_t* rgba, int32_t width, uint8_t* row) {
+    for (int32_t x = 0; x < width; ++x)
+        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x));
+}
+
+// The columns an interlaced pass brought.
+void greyPass(const uint8_t* rgba, int pass, int32_t width, uint8_t* row) {
+    for (int32_t x = PASS_FIRST_COLUMN[pass]; x < width; x += PASS_COLUMN_STEP[pass])
+        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x));
 }
 
 } // namespace
@@ -89,10 +97,12 @@ bool pngRead(FILE* in, GreyImage* image, std::string* error) {
         if (info.row_num < ihdr.height) {
             const size_t end = rowLength * (static_cast<size_t>(info.row_num) + 1);
             if (level.size() < end) level.resize(end, 255);
-            const bool pass = interlaced && info.pass >= 0 && info.pass < 7;
-            greyPixels(rgba.data(), pass ? PASS_FIRST_COLUMN[info.pass] : 0,
-                       pass ? PASS_COLUMN_STEP[info.pass] : 1, width,
-                       &level[rowLength * static_cast<size_t>(info.row_num)]);
+            uint8_t* row = &level[rowLength * static_cast<size_t>(info.row_num)];
+            if (interlaced && info.pass >= 0 && info.pass < 7) {
+                greyPass(rgba.data(), info.pass, width, row);
+            } else {
+                greyRow(rgba.data(), width, row);
+            }
         }
         if (res == SPNG_EOI) break;
     }

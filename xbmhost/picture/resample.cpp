@@ -22,10 +22,16 @@ namespace {
 
 // A band's work in pixels touched (its input rows across the input, its
 // output rows across the output): some tens of milliseconds, so that a stop
-// is seen soon, yet enough that the work a band repeats stays small: each
-// band filters again the input rows that reach over its edges (two output
-// rows' worth on each side when shrinking) and recomputes the filters.
+// is seen soon.
 constexpr int64_t BAND_WORK = int64_t(1) << 23;
+
+// Each band repeats some work: it filters again the input rows that reach
+// over its edges (two output rows' worth on each side when shrinking), and
+// the library prepares its filters afresh, which for a picture made narrower
+// takes some output width times input width steps. Bands are made long
+// enough that this stays within an eighth of their own work; a picture whose
+// filters cost more than that is resampled in one call.
+constexpr int64_t REPEAT_SHARE = 8;
 
 // At least this many rows a band: the edges repeat at most an eighth of the
 // work, and from the second band on the shifted positions below are exact.
@@ -46,9 +52,12 @@ constexpr int64_t MIN_BAND_ROWS = 32;
 bool resamplePixels(const GreyImage& from, int32_t width, int32_t height, GreyImage* to) {
     const float scaleX = static_cast<float>(width) / static_cast<float>(from.width);
     const float scaleY = static_cast<float>(height) / static_cast<float>(from.height);
-    const int64_t rowWork =
-        static_cast<int64_t>(width) + static_cast<int64_t>(from.width) * from.height / height + 1;
+    const int64_t fromWidth = from.width, toWidth = width;
+    const int64_t rowWork = toWidth + fromWidth * from.height / height + 1;
+    const int64_t filters =
+        toWidth < fromWidth ? toWidth * fromWidth / 2 : toWidth + fromWidth + from.height;
     int64_t bandRows = BAND_WORK / rowWork;
+    if (bandRows < REPEAT_SHARE * filters / rowWork) bandRows = REPEAT_SHARE * filters / rowWork;
     if (bandRows < MIN_BAND_ROWS) bandRows = MIN_BAND_ROWS;
     to->width = width;
     to->height = height;
