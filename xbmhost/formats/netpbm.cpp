@@ -86,7 +86,8 @@ bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
             }
         }
         // Padding bits carry no pixels; keep them clear in what is saved.
-        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> (width - (rowLength - 1) * 8));
+        const size_t usedBits = static_cast<size_t>(width) - (rowLength - 1) * 8;
+        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> usedBits);
         for (size_t y = 0; y < static_cast<size_t>(height); ++y)
             bits[(y + 1) * rowLength - 1] &= mask;
     } else {
