@@ -140,10 +140,11 @@ bool otsuThreshold(const GreyImage& grey, int* threshold) {
 
 bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out,
                   std::string* why) {
-    out->width = grey.width;
-    out->height = grey.height;
+    HostBitmap bitmap;
+    bitmap.width = grey.width;
+    bitmap.height = grey.height;
     const size_t rowLength = static_cast<size_t>(hostRowLength(grey.width));
-    out->bits.assign(rowLength * static_cast<size_t>(grey.height), 0);
+    bitmap.bits.assign(rowLength * static_cast<size_t>(grey.height), 0);
     const size_t w = static_cast<size_t>(grey.width);
     bool done = true;
     switch (rule.dither) {
@@ -153,31 +154,37 @@ bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out
             done = false;
             break;
         }
-        for (int32_t y = 0; y < grey.height && done; ++y) {
-            done = !interrupted();
-            for (int32_t x = 0; x < grey.width && done; ++x) {
+        for (int32_t y = 0; y < grey.height; ++y) {
+            if (interrupted()) {
+                done = false;
+                break;
+            }
+            for (int32_t x = 0; x < grey.width; ++x) {
                 if (grey.level[static_cast<size_t>(y) * w + static_cast<size_t>(x)] < threshold)
-                    setBlack(out, rowLength, x, y);
+                    setBlack(&bitmap, rowLength, x, y);
             }
         }
         break;
     }
     case Dither::Ordered:
-        for (int32_t y = 0; y < grey.height && done; ++y) {
-            done = !interrupted();
-            for (int32_t x = 0; x < grey.width && done; ++x) {
+        for (int32_t y = 0; y < grey.height; ++y) {
+            if (interrupted()) {
+                done = false;
+                break;
+            }
+            for (int32_t x = 0; x < grey.width; ++x) {
                 // Black where the light is below the cell's rank, taken at
                 // the middle of its 1/64 step.
                 const int32_t rank = BAYER[y & 7][x & 7];
                 const int32_t light =
                     LINEAR[grey.level[static_cast<size_t>(y) * w + static_cast<size_t>(x)]];
-                if (light * 128 < (2 * rank + 1) * LINEAR_WHITE) setBlack(out, rowLength, x, y);
+                if (light * 128 < (2 * rank + 1) * LINEAR_WHITE) setBlack(&bitmap, rowLength, x, y);
             }
         }
         break;
     case Dither::FloydSteinberg: {
         static const Spread FS[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
-        done = diffuse(grey, FS, 4, 16, true, out, rowLength);
+        done = diffuse(grey, FS, 4, 16, true, &bitmap, rowLength);
         break;
     }
     case Dither::Atkinson: {
@@ -185,15 +192,16 @@ bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out
         // which keeps highlights and shadows clean.
         static const Spread ATKINSON[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1},
                                           {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
-        done = diffuse(grey, ATKINSON, 6, 8, false, out, rowLength);
+        done = diffuse(grey, ATKINSON, 6, 8, false, &bitmap, rowLength);
         break;
     }
     }
     if (!done) {
-        out->bits.clear();
         *why = "interrupted";
+        return false;
     }
-    return done;
+    *out = std::move(bitmap);
+    return true;
 }
 
 bool bitmapToGrey(const HostBitmap& bits, GreyImage* out, std::string* why) {
