@@ -46,9 +46,10 @@ constexpr int64_t MIN_BAND_ROWS = 32;
 // a whole number of rows, which floating point subtracts exactly (both below
 // 2^24 and, past the first band, within a factor of two of each other): every
 // band computes the same filters and sums in the same order. When enlarging,
-// the centre of every output row is the whole call's exactly; the ends of a
-// filter's reach may differ in the last place, where its weight is nil. The
-// bytes are those of one whole call (tests/xbmhost/picture_steps_test.cpp).
+// the centre of every output row is the whole call's exactly; only the ends of
+// a filter's reach may differ in the last place, where its weight is next to
+// nothing. No byte has been seen to differ from one whole call
+// (tests/xbmhost/picture_steps_test.cpp holds both to it).
 bool resamplePixels(const GreyImage& from, int32_t width, int32_t height, GreyImage* to) {
     const float scaleX = static_cast<float>(width) / static_cast<float>(from.width);
     const float scaleY = static_cast<float>(height) / static_cast<float>(from.height);
@@ -59,14 +60,16 @@ bool resamplePixels(const GreyImage& from, int32_t width, int32_t height, GreyIm
     int64_t bandRows = BAND_WORK / rowWork;
     if (bandRows < REPEAT_SHARE * filters / rowWork) bandRows = REPEAT_SHARE * filters / rowWork;
     if (bandRows < MIN_BAND_ROWS) bandRows = MIN_BAND_ROWS;
-    to->width = width;
-    to->height = height;
-    to->level.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
+    GreyImage resampled;
+    resampled.width = width;
+    resampled.height = height;
+    resampled.level.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
     for (int32_t first = 0; first < height;) {
         if (interrupted()) return false;
         const int64_t rows = bandRows < height - first ? bandRows : height - first;
         if (stbir_resize_subpixel(from.level.data(), from.width, from.height, 0,
-                                  &to->level[static_cast<size_t>(first) * static_cast<size_t>(width)],
+                                  &resampled.level[static_cast<size_t>(first) *
+                                                   static_cast<size_t>(width)],
                                   width, static_cast<int>(rows), 0, STBIR_TYPE_UINT8, 1,
                                   STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
                                   STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB,
@@ -75,5 +78,6 @@ bool resamplePixels(const GreyImage& from, int32_t width, int32_t height, GreyIm
         }
         first += static_cast<int32_t>(rows);
     }
+    *to = std::move(resampled);
     return true;
 }
