@@ -58,8 +58,6 @@ authors and a small example host.")
 set(CPACK_DEBIAN_DEB_EXAMPLE_PACKAGE_NAME xbmhost)
 set(CPACK_DEBIAN_DEB_EXAMPLE_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_DEB_EXAMPLE_PACKAGE_DEPENDS "xbmfilter (= ${XBM_VERSION})")
-# libspng is opened only when a PNG is converted.
-set(CPACK_DEBIAN_DEB_EXAMPLE_PACKAGE_RECOMMENDS libspng0)
 set(CPACK_DEBIAN_DEB_EXAMPLE_DESCRIPTION "converter between XBM (X BitMap) images and PNG or netpbm pictures
 xbmhost converts through the xbmfilter module: XBM files into PNG or PBM, and
 PNG, PBM, PGM, PPM or PAM pictures into XBM, turned, mirrored, resized and

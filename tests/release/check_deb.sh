@@ -17,21 +17,17 @@ dev_deb=$(ls "$packages"/xbmfilter-dev_*_i386.deb)
 host_deb=$(ls "$packages"/xbmhost_*_i386.deb)
 version=$(dpkg-deb -f "$module_deb" Version)
 
-# Errors, warnings, pedantic, info and experimental tags all fail, but for the
-# one experimental tag the static C++ runtime brings: its std::random_device
-# opens /dev/urandom with open() rather than open64().
+# Errors, warnings, pedantic, info and experimental tags all fail.
 lintian --pedantic -I -E --tag-display-limit 0 "$module_deb" "$dev_deb" "$host_deb" 2>&1 \
-  | grep -v -e 'running with root privileges' \
-            -e '^X: xbmhost: binary-file-built-without-LFS-support \[usr/bin/xbmhost\]$' \
-  > "$work/lintian.txt" || true
+  | grep -v -e 'running with root privileges' > "$work/lintian.txt" || true
 [ ! -s "$work/lintian.txt" ] || fail "lintian: $(cat "$work/lintian.txt")"
 echo "lintian --pedantic: nothing to report"
 
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$dev_deb" Depends)" = "xbmfilter (= $version)" ] || fail "xbmfilter-dev Depends: $(field "$dev_deb" Depends)"
-grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*)$" <<<"$(field "$host_deb" Depends)" \
-  || fail "xbmhost Depends: $(field "$host_deb" Depends)"
-[ "$(field "$host_deb" Recommends)" = libspng0 ] || fail "xbmhost Recommends: $(field "$host_deb" Recommends)"
+grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*), libgcc-s1 (>= [0-9.]*), libspng0 (>= [0-9.]*), libstdc++6 (>= [0-9.]*)$" \
+  <<<"$(field "$host_deb" Depends)" || fail "xbmhost Depends: $(field "$host_deb" Depends)"
+[ -z "$(field "$host_deb" Recommends)" ] || fail "xbmhost Recommends: $(field "$host_deb" Recommends)"
 for deb in "$module_deb" "$dev_deb" "$host_deb"; do
   [ "$(field "$deb" Architecture)" = i386 ] || fail "$(basename "$deb"): architecture"
   contents=$(dpkg-deb -c "$deb")

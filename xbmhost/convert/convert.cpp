@@ -88,10 +88,9 @@ bool makeOneBit(Picture* picture, const ConvertOptions& options, HostBitmap* ima
         *image = std::move(picture->bits);
         return true;
     }
-    if (picture->oneBit) bitmapToGrey(picture->bits, &picture->grey);
+    if (picture->oneBit && !bitmapToGrey(picture->bits, &picture->grey, why)) return false;
     if (!applySteps(&picture->grey, options.steps, why)) return false;
-    greyToBitmap(picture->grey, options.rule, image);
-    return true;
+    return greyToBitmap(picture->grey, options.rule, image, why);
 }
 
 } // namespace

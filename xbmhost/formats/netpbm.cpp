@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "base/image_limits.h"
 #include "formats/png_io.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -42,6 +45,11 @@ bool readNumber(FILE* f, int32_t* value) {
 
 namespace {
 
+// Raw rows are read this many at a time, the picture growing as they come:
+// a file that ends early costs no more than what it holds, and a stop is seen
+// between reads.
+constexpr size_t READ_CHUNK_BYTES = size_t(1) << 20;
+
 bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
     int32_t width = 0, height = 0;
     if (!readNumber(f, &width) || !readNumber(f, &height)) {
@@ -53,10 +61,10 @@ bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
         *error = "the PBM image " + why;
         return false;
     }
-    const int32_t rowLength = hostRowLength(width);
-    image->width = width;
-    image->height = height;
-    image->bits.clear();
+    const size_t rowLength = static_cast<size_t>(hostRowLength(width));
+    const size_t total = rowLength * static_cast<size_t>(height);
+    std::vector<uint8_t> bits;
+    bits.reserve(total);
     if (kind == '4') {
         // One white space byte ends the header.
         const int c = fgetc(f);
@@ -64,31 +72,46 @@ bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
             *error = "the PBM header does not end in white space";
             return false;
         }
-        image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
-        if (fread(image->bits.data(), 1, image->bits.size(), f) != image->bits.size()) {
-            *error = "the PBM file ends before its last row";
-            return false;
-        }
-        // Padding bits carry no pixels; keep them clear in what is saved.
-        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> (width - (rowLength - 1) * 8));
-        for (int32_t y = 0; y < height; ++y) {
-            image->bits[static_cast<size_t>(y + 1) * static_cast<size_t>(rowLength) - 1] &= mask;
-        }
-        return true;
-    }
-    image->bits.assign(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = &image->bits[static_cast<size_t>(y) * static_cast<size_t>(rowLength)];
-        for (int32_t x = 0; x < width; ++x) {
-            const int c = skipSpace(f);
-            if (c != '0' && c != '1') {
-                *error = c == EOF ? "the PBM file ends before its last row"
-                                  : "the PBM pixels hold something other than 0 and 1";
+        while (bits.size() < total) {
+            if (interrupted()) {
+                *error = "interrupted";
                 return false;
             }
-            if (c == '1') row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+            const size_t done = bits.size();
+            const size_t n = total - done < READ_CHUNK_BYTES ? total - done : READ_CHUNK_BYTES;
+            bits.resize(done + n);
+            if (fread(&bits[done], 1, n, f) != n) {
+                *error = "the PBM file ends before its last row";
+                return false;
+            }
+        }
+        // Padding bits carry no pixels; keep them clear in what is saved.
+        const size_t usedBits = static_cast<size_t>(width) - (rowLength - 1) * 8;
+        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> usedBits);
+        for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+            bits[(y + 1) * rowLength - 1] &= mask;
+    } else {
+        for (int32_t y = 0; y < height; ++y) {
+            if (interrupted()) {
+                *error = "interrupted";
+                return false;
+            }
+            bits.resize(bits.size() + rowLength, 0);
+            uint8_t* row = &bits[static_cast<size_t>(y) * rowLength];
+            for (int32_t x = 0; x < width; ++x) {
+                const int c = skipSpace(f);
+                if (c != '0' && c != '1') {
+                    *error = c == EOF ? "the PBM file ends before its last row"
+                                      : "the PBM pixels hold something other than 0 and 1";
+                    return false;
+                }
+                if (c == '1') row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+            }
         }
     }
+    image->width = width;
+    image->height = height;
+    image->bits = std::move(bits);
     return true;
 }
 
@@ -131,31 +154,44 @@ bool readSamples(FILE* f, const SampleLayout& l, GreyImage* grey, std::string* e
         *error = std::string("the ") + l.format + " header has no valid maximum value";
         return false;
     }
-    grey->width = l.width;
-    grey->height = l.height;
-    grey->level.assign(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), 255);
+    const size_t rowLength = static_cast<size_t>(l.width);
+    std::vector<uint8_t> levels;
+    levels.reserve(rowLength * static_cast<size_t>(l.height));
     int32_t s[4] = {0, 0, 0, 0};
-    for (uint8_t& level : grey->level) {
-        for (int32_t k = 0; k < l.depth; ++k) {
-            if (!readSample(f, l, &s[k])) {
-                *error = std::string("the ") + l.format +
-                         (feof(f) ? " file ends before its last row"
-                                  : " samples hold something other than numbers up to the "
-                                    "maximum value");
-                return false;
+    for (int32_t y = 0; y < l.height; ++y) {
+        if (interrupted()) {
+            *error = "interrupted";
+            return false;
+        }
+        levels.resize(levels.size() + rowLength);
+        uint8_t* row = &levels[static_cast<size_t>(y) * rowLength];
+        for (size_t x = 0; x < rowLength; ++x) {
+            for (int32_t k = 0; k < l.depth; ++k) {
+                if (!readSample(f, l, &s[k])) {
+                    *error = std::string("the ") + l.format +
+                             (feof(f) ? " file ends before its last row"
+                                      : " samples hold something other than numbers up to the "
+                                        "maximum value");
+                    return false;
+                }
+            }
+            const int alpha = l.alpha ? toLevel(s[l.depth - 1], l.maxval) : 255;
+            if (l.blackAndWhite) {
+                row[x] = static_cast<uint8_t>(s[0] != 0 ? 255 : 255 - alpha);
+            } else if (l.colour) {
+                row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(toLevel(s[0], l.maxval),
+                                                                    toLevel(s[1], l.maxval),
+                                                                    toLevel(s[2], l.maxval), alpha));
+            } else {
+                row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(toLevel(s[0], l.maxval),
+                                                                    toLevel(s[0], l.maxval),
+                                                                    toLevel(s[0], l.maxval), alpha));
             }
         }
-        const int alpha = l.alpha ? toLevel(s[l.depth - 1], l.maxval) : 255;
-        if (l.blackAndWhite) {
-            level = static_cast<uint8_t>(s[0] != 0 ? 255 : 255 - alpha);
-        } else if (l.colour) {
-            level = static_cast<uint8_t>(pngLuminanceOverWhite(
-                toLevel(s[0], l.maxval), toLevel(s[1], l.maxval), toLevel(s[2], l.maxval), alpha));
-        } else {
-            level = static_cast<uint8_t>(pngLuminanceOverWhite(
-                toLevel(s[0], l.maxval), toLevel(s[0], l.maxval), toLevel(s[0], l.maxval), alpha));
-        }
     }
+    grey->width = l.width;
+    grey->height = l.height;
+    grey->level = std::move(levels);
     return true;
 }
 
@@ -241,16 +277,6 @@ bool pbmWriteHeader(FILE* f, int32_t width, int32_t height) {
     return fprintf(f, "P4\n%d %d\n", width, height) > 0;
 }
 
-// Rows are written by the one thread that converts the picture: the stream
-// needs no lock per row (which glibc takes once the process has a second thread).
-#if defined(__GLIBC__)
-#define XBM_FWRITE fwrite_unlocked
-#define XBM_FPUTC fputc_unlocked
-#else
-#define XBM_FWRITE fwrite
-#define XBM_FPUTC fputc
-#endif
-
 bool pbmWriteRow(FILE* f, const uint8_t* row, int32_t width) {
     const int32_t length = hostRowLength(width);
     if (length == 0) return true;
@@ -258,8 +284,8 @@ bool pbmWriteRow(FILE* f, const uint8_t* row, int32_t width) {
     const int32_t usedBits = width - (length - 1) * 8;
     last = static_cast<uint8_t>(last & (0xFF00u >> usedBits));
     if (length > 1 &&
-        XBM_FWRITE(row, 1, static_cast<size_t>(length - 1), f) != static_cast<size_t>(length - 1)) {
+        fwrite(row, 1, static_cast<size_t>(length - 1), f) != static_cast<size_t>(length - 1)) {
         return false;
     }
-    return XBM_FPUTC(last, f) != EOF;
+    return fputc(last, f) != EOF;
 }

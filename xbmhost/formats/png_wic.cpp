@@ -11,6 +11,7 @@
 
 #include "base/image_limits.h"
 #include "formats/png_io.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ bool pngRead(FILE* in, GreyImage* image, std::string* error) {
     if (SUCCEEDED(hr))
         hr = stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
     if (FAILED(hr)) return *error = reason("stream", hr), false;
+    // Metadata (text, colour profiles) is read only when asked for, and this
+    // reader never asks: no compressed chunk is inflated.
     Com<IWICBitmapDecoder> decoder;
     hr = imaging.factory->CreateDecoderFromStream(stream.p, &GUID_VendorMicrosoft,
                                                   WICDecodeMetadataCacheOnDemand, decoder.out());
@@ -124,22 +127,30 @@ bool pngRead(FILE* in, GreyImage* image, std::string* error) {
         *error = "the PNG image " + why;
         return false;
     }
+    // The grey picture grows as rows arrive, as with libspng.
     const size_t rowLength = static_cast<size_t>(width);
-    image->width = static_cast<int32_t>(width);
-    image->height = static_cast<int32_t>(height);
-    image->level.assign(rowLength * height, 255);
+    std::vector<uint8_t> level;
+    level.reserve(rowLength * height);
     std::vector<uint8_t> bgra(4 * static_cast<size_t>(width));
     for (UINT y = 0; y < height; ++y) {
+        if (interrupted()) {
+            *error = "interrupted";
+            return false;
+        }
         const WICRect rect = {0, static_cast<INT>(y), static_cast<INT>(width), 1};
         hr = converted->CopyPixels(&rect, static_cast<UINT>(bgra.size()),
                                    static_cast<UINT>(bgra.size()), bgra.data());
         if (FAILED(hr)) return *error = reason("pixels", hr), false;
-        uint8_t* row = &image->level[rowLength * y];
+        level.resize(rowLength * (static_cast<size_t>(y) + 1));
+        uint8_t* row = &level[rowLength * y];
         for (UINT x = 0; x < width; ++x) {
             const uint8_t* p = &bgra[4 * static_cast<size_t>(x)];
             row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(p[2], p[1], p[0], p[3]));
         }
     }
+    image->width = static_cast<int32_t>(width);
+    image->height = static_cast<int32_t>(height);
+    image->level = std::move(level);
     return true;
 }
 

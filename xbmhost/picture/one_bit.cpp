@@ -1,8 +1,9 @@
 #include "picture/one_bit.h"
 
-#include <string.h>
-
 #include <vector>
+
+#include "base/image_limits.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ struct Spread {
     int32_t dx, dy, weight;
 };
 
-void diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t divisor,
+bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t divisor,
              bool serpentine, HostBitmap* out, size_t rowLength) {
     const int32_t w = grey.width;
     // Three rows of pending error (the row and the two after it), with a
@@ -75,6 +76,7 @@ void diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
     const size_t stride = static_cast<size_t>(w) + 4;
     std::vector<int32_t> error(3 * stride, 0);
     for (int32_t y = 0; y < grey.height; ++y) {
+        if (interrupted()) return false;
         const bool backwards = serpentine && (y & 1) != 0;
         int32_t* here = &error[static_cast<size_t>(y % 3) * stride + 2];
         for (int32_t i = 0; i < w; ++i) {
@@ -95,18 +97,20 @@ void diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
             here[x] = 0;
         }
     }
+    return true;
 }
 
 } // namespace
 
-uint16_t linearLight(uint8_t level) {
-    return LINEAR[level];
-}
-
-int otsuThreshold(const GreyImage& grey) {
+bool otsuThreshold(const GreyImage& grey, int* threshold) {
     uint64_t histogram[256] = {};
-    for (const uint8_t v : grey.level)
-        ++histogram[v];
+    const size_t w = static_cast<size_t>(grey.width);
+    for (int32_t y = 0; y < grey.height; ++y) {
+        if (interrupted()) return false;
+        const uint8_t* row = &grey.level[static_cast<size_t>(y) * w];
+        for (size_t x = 0; x < w; ++x)
+            ++histogram[row[x]];
+    }
     const uint64_t total = grey.level.size();
     uint64_t sumAll = 0;
     for (int v = 0; v < 256; ++v)
@@ -130,41 +134,57 @@ int otsuThreshold(const GreyImage& grey) {
             bestT = t;
         }
     }
-    return bestT + 1; // levels up to bestT are black
+    *threshold = bestT + 1; // levels up to bestT are black
+    return true;
 }
 
-void greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out) {
-    out->width = grey.width;
-    out->height = grey.height;
+bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out,
+                  std::string* why) {
+    HostBitmap bitmap;
+    bitmap.width = grey.width;
+    bitmap.height = grey.height;
     const size_t rowLength = static_cast<size_t>(hostRowLength(grey.width));
-    out->bits.assign(rowLength * static_cast<size_t>(grey.height), 0);
+    bitmap.bits.assign(rowLength * static_cast<size_t>(grey.height), 0);
     const size_t w = static_cast<size_t>(grey.width);
+    bool done = true;
     switch (rule.dither) {
     case Dither::None: {
-        const int threshold = rule.otsu ? otsuThreshold(grey) : rule.threshold;
+        int threshold = rule.threshold;
+        if (rule.otsu && !otsuThreshold(grey, &threshold)) {
+            done = false;
+            break;
+        }
         for (int32_t y = 0; y < grey.height; ++y) {
+            if (interrupted()) {
+                done = false;
+                break;
+            }
             for (int32_t x = 0; x < grey.width; ++x) {
                 if (grey.level[static_cast<size_t>(y) * w + static_cast<size_t>(x)] < threshold)
-                    setBlack(out, rowLength, x, y);
+                    setBlack(&bitmap, rowLength, x, y);
             }
         }
         break;
     }
     case Dither::Ordered:
         for (int32_t y = 0; y < grey.height; ++y) {
+            if (interrupted()) {
+                done = false;
+                break;
+            }
             for (int32_t x = 0; x < grey.width; ++x) {
                 // Black where the light is below the cell's rank, taken at
                 // the middle of its 1/64 step.
                 const int32_t rank = BAYER[y & 7][x & 7];
                 const int32_t light =
                     LINEAR[grey.level[static_cast<size_t>(y) * w + static_cast<size_t>(x)]];
-                if (light * 128 < (2 * rank + 1) * LINEAR_WHITE) setBlack(out, rowLength, x, y);
+                if (light * 128 < (2 * rank + 1) * LINEAR_WHITE) setBlack(&bitmap, rowLength, x, y);
             }
         }
         break;
     case Dither::FloydSteinberg: {
         static const Spread FS[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
-        diffuse(grey, FS, 4, 16, true, out, rowLength);
+        done = diffuse(grey, FS, 4, 16, true, &bitmap, rowLength);
         break;
     }
     case Dither::Atkinson: {
@@ -172,22 +192,40 @@ void greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out
         // which keeps highlights and shadows clean.
         static const Spread ATKINSON[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1},
                                           {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
-        diffuse(grey, ATKINSON, 6, 8, false, out, rowLength);
+        done = diffuse(grey, ATKINSON, 6, 8, false, &bitmap, rowLength);
         break;
     }
     }
+    if (!done) {
+        *why = "interrupted";
+        return false;
+    }
+    *out = std::move(bitmap);
+    return true;
 }
 
-void bitmapToGrey(const HostBitmap& bits, GreyImage* out) {
+bool bitmapToGrey(const HostBitmap& bits, GreyImage* out, std::string* why) {
+    std::string limit;
+    if (!greyImageSizeAllowed(bits.width, bits.height, &limit)) {
+        *why = "cannot turn, mirror or resize the picture in grey levels: it " + limit;
+        return false;
+    }
     const size_t rowLength = static_cast<size_t>(hostRowLength(bits.width));
     const size_t w = static_cast<size_t>(bits.width);
-    out->width = bits.width;
-    out->height = bits.height;
-    out->level.assign(w * static_cast<size_t>(bits.height), 255);
+    GreyImage grey;
+    grey.width = bits.width;
+    grey.height = bits.height;
+    grey.level.assign(w * static_cast<size_t>(bits.height), 255);
     for (int32_t y = 0; y < bits.height; ++y) {
+        if (interrupted()) {
+            *why = "interrupted";
+            return false;
+        }
         for (int32_t x = 0; x < bits.width; ++x) {
             if (bits.bits[byteIndex(rowLength, x, y)] & bitOf(x))
-                out->level[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = 0;
+                grey.level[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = 0;
         }
     }
+    *out = std::move(grey);
+    return true;
 }

@@ -4,6 +4,8 @@
 // light). All in integers, so that every build writes the same bytes.
 #pragma once
 
+#include <string>
+
 #include "picture/grey_image.h"
 #include "host_session.h"
 
@@ -15,14 +17,16 @@ struct OneBitRule {
     bool otsu = false;   // with Dither::None: the threshold Otsu's method picks
 };
 
+// Each of these looks at interrupted() once a row and gives up with false
+// when a stop was asked for ("interrupted").
+
 // The threshold Otsu's method picks for grey: the level that best parts its
 // histogram into two classes (levels below it black).
-int otsuThreshold(const GreyImage& grey);
+bool otsuThreshold(const GreyImage& grey, int* threshold);
 
 // The 1-bit picture of grey by rule, in the module's row packing.
-void greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out);
-// The other way: black 0 and white 255, for steps that work on grey levels.
-void bitmapToGrey(const HostBitmap& bits, GreyImage* out);
-
-// The linear light (0 to 65535) of an encoded grey level.
-uint16_t linearLight(uint8_t level);
+bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out,
+                  std::string* why);
+// The other way: black 0 and white 255, for steps that work on grey levels;
+// false with *why for a picture beyond the grey limit.
+bool bitmapToGrey(const HostBitmap& bits, GreyImage* out, std::string* why);

@@ -1,38 +1,7 @@
 // Resampling through stb_image_resize: grey levels taken as sRGB, filtered in
 // linear light. This file is compiled with SSE2 floating point on every build
 // (see xbmhost/CMakeLists.txt), so that the same picture gives the same bytes.
-#include <math.h>
-#include <stdint.h>
-#include <stdlib.h>
-
-#include "picture/grey_image.h"
-
-// The library rounds with floor and ceil, and raises to a power only for
-// sRGB data deeper than 8 bits, which this converter never hands it (8-bit
-// levels go through its tables). Its calls are served here, so that the
-// program needs no maths library at start-up: one less for every process.
-namespace {
-
-double wholeBelow(double v) {
-    // Beyond 2^52 every double is whole already (and NaN stays NaN).
-    if (!(v > -4503599627370496.0 && v < 4503599627370496.0)) return v;
-    const double t = static_cast<double>(static_cast<int64_t>(v));
-    return t > v ? t - 1.0 : t;
-}
-
-double wholeAbove(double v) {
-    return -wholeBelow(-v);
-}
-
-[[noreturn]] double noPower(double, double) {
-    abort();
-}
-
-} // namespace
-
-#define floor wholeBelow
-#define ceil wholeAbove
-#define pow noPower
+#include "picture/resample.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wconversion"
@@ -47,10 +16,68 @@ double wholeAbove(double v) {
 #include <stb_image_resize.h>
 #pragma GCC diagnostic pop
 
+#include "platform/interrupts.h"
+
+namespace {
+
+// A band's work in pixels touched (its input rows across the input, its
+// output rows across the output): some tens of milliseconds, so that a stop
+// is seen soon.
+constexpr int64_t BAND_WORK = int64_t(1) << 23;
+
+// Each band repeats some work: it filters again the input rows that reach
+// over its edges (two output rows' worth on each side when shrinking), and
+// the library prepares its filters afresh, which for a picture made narrower
+// takes some output width times input width steps. Bands are made long
+// enough that this stays within an eighth of their own work; a picture whose
+// filters cost more than that is resampled in one call.
+constexpr int64_t REPEAT_SHARE = 8;
+
+// At least this many rows a band: the edges repeat at most an eighth of the
+// work, and from the second band on the shifted positions below are exact.
+constexpr int64_t MIN_BAND_ROWS = 32;
+
+} // namespace
+
+// The picture is resampled in bands of output rows, each through the
+// library's subpixel call with the whole input, the scales the whole call
+// would use and the band's first row as the offset, so that a stop is seen
+// between bands. When shrinking, a band's positions are the whole call's less
+// a whole number of rows, which floating point subtracts exactly (both below
+// 2^24 and, past the first band, within a factor of two of each other): every
+// band computes the same filters and sums in the same order. When enlarging,
+// the centre of every output row is the whole call's exactly; only the ends of
+// a filter's reach may differ in the last place, where its weight is next to
+// nothing. No byte has been seen to differ from one whole call
+// (tests/xbmhost/picture_steps_test.cpp holds both to it).
 bool resamplePixels(const GreyImage& from, int32_t width, int32_t height, GreyImage* to) {
-    to->width = width;
-    to->height = height;
-    to->level.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
-    return stbir_resize_uint8_srgb(from.level.data(), from.width, from.height, 0, to->level.data(),
-                                   width, height, 0, 1, STBIR_ALPHA_CHANNEL_NONE, 0) != 0;
+    const float scaleX = static_cast<float>(width) / static_cast<float>(from.width);
+    const float scaleY = static_cast<float>(height) / static_cast<float>(from.height);
+    const int64_t fromWidth = from.width, toWidth = width;
+    const int64_t rowWork = toWidth + fromWidth * from.height / height + 1;
+    const int64_t filters =
+        toWidth < fromWidth ? toWidth * fromWidth / 2 : toWidth + fromWidth + from.height;
+    int64_t bandRows = BAND_WORK / rowWork;
+    if (bandRows < REPEAT_SHARE * filters / rowWork) bandRows = REPEAT_SHARE * filters / rowWork;
+    if (bandRows < MIN_BAND_ROWS) bandRows = MIN_BAND_ROWS;
+    GreyImage resampled;
+    resampled.width = width;
+    resampled.height = height;
+    resampled.level.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 255);
+    for (int32_t first = 0; first < height;) {
+        if (interrupted()) return false;
+        const int64_t rows = bandRows < height - first ? bandRows : height - first;
+        if (stbir_resize_subpixel(from.level.data(), from.width, from.height, 0,
+                                  &resampled.level[static_cast<size_t>(first) *
+                                                   static_cast<size_t>(width)],
+                                  width, static_cast<int>(rows), 0, STBIR_TYPE_UINT8, 1,
+                                  STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                                  STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB,
+                                  nullptr, scaleX, scaleY, 0.0f, static_cast<float>(first)) == 0) {
+            return false;
+        }
+        first += static_cast<int32_t>(rows);
+    }
+    *to = std::move(resampled);
+    return true;
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/image_limits.h"
+#include "picture/resample.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -17,20 +19,30 @@ bool side(const std::string& text, int32_t* value) {
     return true;
 }
 
-// a * b / c, rounded, at least 1: sides kept in proportion.
-int32_t scaled(int64_t a, int64_t b, int64_t c) {
+// a * b / c, rounded, at least 1: sides kept in proportion. Sides are at
+// most 2^24, so 2 * a * b stays below 2^50.
+int64_t scaled(int64_t a, int64_t b, int64_t c) {
     const int64_t v = (2 * a * b + c) / (2 * c);
-    return static_cast<int32_t>(v > 0 ? v : 1);
+    return v > 0 ? v : 1;
+}
+
+bool stopped(std::string* why) {
+    if (!interrupted()) return false;
+    *why = "interrupted";
+    return true;
 }
 
 // The samples of one pixel's new place, for a turn or a mirror.
-GreyImage remapped(const GreyImage& from, int32_t width, int32_t height,
-                   void (*source)(const GreyImage&, int32_t, int32_t, int32_t*, int32_t*)) {
+bool remapped(GreyImage* grey, int32_t width, int32_t height,
+              void (*source)(const GreyImage&, int32_t, int32_t, int32_t*, int32_t*),
+              std::string* why) {
+    const GreyImage& from = *grey;
     GreyImage to;
     to.width = width;
     to.height = height;
     to.level.resize(from.level.size());
     for (int32_t y = 0; y < height; ++y) {
+        if (stopped(why)) return false;
         for (int32_t x = 0; x < width; ++x) {
             int32_t sx = 0, sy = 0;
             source(from, x, y, &sx, &sy);
@@ -39,12 +51,11 @@ GreyImage remapped(const GreyImage& from, int32_t width, int32_t height,
                            static_cast<size_t>(sx)];
         }
     }
-    return to;
+    *grey = std::move(to);
+    return true;
 }
 
 } // namespace
-
-bool resamplePixels(const GreyImage& from, int32_t width, int32_t height, GreyImage* to);
 
 bool parseResize(const std::string& text, Resize* resize) {
     Resize r;
@@ -62,52 +73,59 @@ bool parseResize(const std::string& text, Resize* resize) {
     return true;
 }
 
-void rotateGrey(GreyImage* grey, int degrees) {
+bool rotateGrey(GreyImage* grey, int degrees, std::string* why) {
     if (degrees == 90) {
-        *grey = remapped(*grey, grey->height, grey->width,
+        return remapped(grey, grey->height, grey->width,
                          [](const GreyImage& f, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
                              *sx = y;
                              *sy = f.height - 1 - x;
-                         });
+                         },
+                         why);
     } else if (degrees == 180) {
-        *grey = remapped(*grey, grey->width, grey->height,
+        return remapped(grey, grey->width, grey->height,
                          [](const GreyImage& f, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
                              *sx = f.width - 1 - x;
                              *sy = f.height - 1 - y;
-                         });
+                         },
+                         why);
     } else if (degrees == 270) {
-        *grey = remapped(*grey, grey->height, grey->width,
+        return remapped(grey, grey->height, grey->width,
                          [](const GreyImage& f, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
                              *sx = f.width - 1 - y;
                              *sy = x;
-                         });
+                         },
+                         why);
     }
+    return true;
 }
 
-void flipGrey(GreyImage* grey, char how) {
+bool flipGrey(GreyImage* grey, char how, std::string* why) {
     if (how == 'h') {
-        *grey = remapped(*grey, grey->width, grey->height,
+        return remapped(grey, grey->width, grey->height,
                          [](const GreyImage& f, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
                              *sx = f.width - 1 - x;
                              *sy = y;
-                         });
+                         },
+                         why);
     } else if (how == 'v') {
-        *grey = remapped(*grey, grey->width, grey->height,
+        return remapped(grey, grey->width, grey->height,
                          [](const GreyImage& f, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
                              *sx = x;
                              *sy = f.height - 1 - y;
-                         });
+                         },
+                         why);
     }
+    return true;
 }
 
 bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why) {
     const int64_t w = grey->width, h = grey->height;
-    int32_t boxW = resize.width, boxH = resize.height;
+    int64_t boxW = resize.width, boxH = resize.height;
     if (boxW == 0) boxW = scaled(w, boxH, h);
     if (boxH == 0) boxH = scaled(h, boxW, w);
     // The picture inside the box: the box itself when exact, or else as large
-    // as fits with the aspect ratio kept.
-    int32_t innerW = boxW, innerH = boxH;
+    // as fits with the aspect ratio kept (never larger than the box).
+    int64_t innerW = boxW, innerH = boxH;
     if (!resize.exact && resize.width > 0 && resize.height > 0) {
         if (w * boxH > h * boxW) {
             innerH = scaled(h, boxW, w);
@@ -115,13 +133,16 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why) {
             innerW = scaled(w, boxH, h);
         }
     }
-    if (!greyImageSizeAllowed(boxW, boxH, why)) {
-        *why = "the resized image " + *why;
+    std::string limit;
+    if (!greyImageSizeAllowed(boxW, boxH, &limit)) {
+        *why = "cannot resize the picture from " + imageSizeText(w, h) + " to " +
+               imageSizeText(boxW, boxH) + ": it " + limit;
         return false;
     }
     GreyImage inner;
-    if (!resamplePixels(*grey, innerW, innerH, &inner)) {
-        *why = "not enough memory to resize the image";
+    if (!resamplePixels(*grey, static_cast<int32_t>(innerW), static_cast<int32_t>(innerH),
+                        &inner)) {
+        *why = interrupted() ? "interrupted" : "not enough memory to resize the image";
         return false;
     }
     if (innerW == boxW && innerH == boxH) {
@@ -129,26 +150,24 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why) {
         return true;
     }
     // Centred on white.
+    const size_t stride = static_cast<size_t>(boxW), innerStride = static_cast<size_t>(innerW);
     GreyImage box;
-    box.width = boxW;
-    box.height = boxH;
-    box.level.assign(static_cast<size_t>(boxW) * static_cast<size_t>(boxH), 255);
-    const int32_t left = (boxW - innerW) / 2, top = (boxH - innerH) / 2;
-    for (int32_t y = 0; y < innerH; ++y) {
-        for (int32_t x = 0; x < innerW; ++x) {
-            box.level[static_cast<size_t>(y + top) * static_cast<size_t>(boxW) +
-                      static_cast<size_t>(x + left)] =
-                inner.level[static_cast<size_t>(y) * static_cast<size_t>(innerW) +
-                            static_cast<size_t>(x)];
-        }
+    box.width = static_cast<int32_t>(boxW);
+    box.height = static_cast<int32_t>(boxH);
+    box.level.assign(stride * static_cast<size_t>(boxH), 255);
+    const size_t left = static_cast<size_t>((boxW - innerW) / 2);
+    const size_t top = static_cast<size_t>((boxH - innerH) / 2);
+    for (size_t y = 0; y < static_cast<size_t>(innerH); ++y) {
+        if (stopped(why)) return false;
+        for (size_t x = 0; x < innerStride; ++x)
+            box.level[(y + top) * stride + x + left] = inner.level[y * innerStride + x];
     }
     *grey = std::move(box);
     return true;
 }
 
 bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why) {
-    rotateGrey(grey, steps.rotate);
-    flipGrey(grey, steps.flip);
+    if (!rotateGrey(grey, steps.rotate, why) || !flipGrey(grey, steps.flip, why)) return false;
     if (steps.resize.width > 0 || steps.resize.height > 0) return resizeGrey(grey, steps.resize, why);
     return true;
 }

@@ -27,9 +27,12 @@ struct PictureSteps {
 // "WxH!" (exactly), "Wx" or "xH" (one side, the other kept in proportion).
 bool parseResize(const std::string& text, Resize* resize);
 
-void rotateGrey(GreyImage* grey, int degrees);
-void flipGrey(GreyImage* grey, char how);
-// False with *why when the new size is beyond the limits or memory runs out.
+// Each step looks at interrupted() once a row (or a band of rows) and gives up
+// with false and *why "interrupted" when a stop was asked for.
+bool rotateGrey(GreyImage* grey, int degrees, std::string* why);
+bool flipGrey(GreyImage* grey, char how, std::string* why);
+// False with *why (both sizes named) when the new size is beyond the limits,
+// or when memory runs out.
 bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why);
 
 // The steps in their order: turn, mirror, new size.
