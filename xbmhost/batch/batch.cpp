@@ -14,6 +14,7 @@
 #include <set>
 
 #include "batch/workers.h"
+#include "platform/file_status.h"
 #include "platform/folders.h"
 #include "platform/interrupts.h"
 #include "platform/processors.h"

@@ -30,10 +30,12 @@ SystemError readLink(const std::string& name, std::string* target) {
     return SystemError();
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat x, y;
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-           x.st_ino == y.st_ino;
+bool fileIdentity(const std::string& path, FileIdentity* identity) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->file = static_cast<uint64_t>(st.st_ino);
+    return true;
 }
 
 void copyPermissions(const std::string& from, const std::string& replacement) {

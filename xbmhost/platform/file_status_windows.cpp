@@ -24,20 +24,19 @@ SystemError readLink(const std::string&, std::string*) {
     return errnoError(EINVAL); // fileKindOf never answers Link here
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    const auto identify = [](const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
-        const HANDLE h = CreateFileW(wideName(name).c_str(), 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        const bool ok = GetFileInformationByHandle(h, info) != 0;
-        CloseHandle(h);
-        return ok;
-    };
-    BY_HANDLE_FILE_INFORMATION x, y;
-    return identify(a, &x) && identify(b, &y) &&
-           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+bool fileIdentity(const std::string& path, FileIdentity* identity) {
+    // Opened for no access at all: only to ask which file it is.
+    const HANDLE h = CreateFileW(wideName(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
 }
 
 void copyPermissions(const std::string&, const std::string&) {}

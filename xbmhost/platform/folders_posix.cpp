@@ -24,11 +24,3 @@ bool folderIsEmpty(const std::string& path) {
     closedir(folder);
     return empty;
 }
-
-bool fileIdentity(const std::string& path, FileIdentity* identity) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    identity->device = static_cast<uint64_t>(st.st_dev);
-    identity->file = static_cast<uint64_t>(st.st_ino);
-    return true;
-}

@@ -33,18 +33,3 @@ bool folderIsEmpty(const std::string& path) {
     FindClose(h);
     return empty;
 }
-
-bool fileIdentity(const std::string& path, FileIdentity* identity) {
-    // Opened for no access at all: only to ask which file it is.
-    const HANDLE h = CreateFileW(wideName(path).c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    if (!ok) return false;
-    identity->device = info.dwVolumeSerialNumber;
-    identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
-}
