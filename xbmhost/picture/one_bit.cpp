@@ -65,7 +65,7 @@ void setBlack(HostBitmap* out, size_t rowLength, int32_t x, int32_t y) {
 // the neighbours ahead of it in the given shares. Rows run left to right, or
 // alternately both ways (serpentine) so that no drift builds to one side.
 // Around a letterboxed picture no error crosses between the picture and its
-// bars, as none leaves the edges: each is dithered as if alone.
+// bars, as none leaves the edges: the picture is dithered as if alone.
 struct Spread {
     int32_t dx, dy, weight;
 };
@@ -85,7 +85,8 @@ bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
     const bool barred = grey.area.width != 0;
     for (int32_t y = 0; y < grey.height; ++y) {
         if (interrupted()) return false;
-        const bool backwards = serpentine && (y & 1) != 0;
+        // Rows alternate from the picture's own first row.
+        const bool backwards = serpentine && ((y - grey.area.top) & 1) != 0;
         int32_t* here = &error[static_cast<size_t>(y % 3) * stride + 2];
         for (int32_t i = 0; i < w; ++i) {
             const int32_t x = backwards ? w - 1 - i : i;
