@@ -73,7 +73,7 @@ bool parseGamma(const std::string& text, int* hundredths) {
             ++decimals;
         }
     }
-    if (i != text.size() || digits + static_cast<size_t>(decimals) == 0) return false;
+    if (i != text.size() || (digits == 0 && decimals == 0)) return false;
     for (; decimals < 2; ++decimals)
         value *= 10;
     if (value < GAMMA_LOWEST || value > GAMMA_HIGHEST) return false;

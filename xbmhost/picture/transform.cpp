@@ -140,18 +140,20 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string
                imageSizeText(boxW, boxH) + ": it " + limit;
         return false;
     }
-    // Resampling to the same size would still filter, and blur.
-    GreyImage inner;
-    if (innerW == w && innerH == h) {
-        if (boxW == w && boxH == h) return true;
-        inner = *grey;
-    } else if (!resamplePixels(*grey, static_cast<int32_t>(innerW), static_cast<int32_t>(innerH),
-                               &inner)) {
-        *why = interrupted() ? "interrupted" : "not enough memory to resize the image";
-        return false;
+    // Resampling to the same size would still filter, and blur: the picture
+    // is taken as it is.
+    GreyImage resampled;
+    const GreyImage* inner = grey;
+    if (innerW != w || innerH != h) {
+        if (!resamplePixels(*grey, static_cast<int32_t>(innerW), static_cast<int32_t>(innerH),
+                            &resampled)) {
+            *why = interrupted() ? "interrupted" : "not enough memory to resize the image";
+            return false;
+        }
+        inner = &resampled;
     }
     if (innerW == boxW && innerH == boxH) {
-        *grey = std::move(inner);
+        if (inner != grey) *grey = std::move(resampled);
         return true;
     }
     // Centred on the bars.
@@ -169,7 +171,7 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string
     for (size_t y = 0; y < static_cast<size_t>(innerH); ++y) {
         if (stopped(why)) return false;
         for (size_t x = 0; x < innerStride; ++x)
-            box.level[(y + top) * stride + x + left] = inner.level[y * innerStride + x];
+            box.level[(y + top) * stride + x + left] = inner->level[y * innerStride + x];
     }
     *grey = std::move(box);
     return true;
