@@ -29,8 +29,7 @@ constexpr int32_t PASS_FIRST_COLUMN[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int32_t PASS_COLUMN_STEP[7] = {8, 8, 4, 4, 2, 2, 1};
 
 uint8_t greyOf(const uint8_t* rgba, uint8_t background) {
-    return static_cast<uint8_t>(
-        pngLuminanceOver(rgba[0], rgba[1], rgba[2], rgba[3], background));
+    return static_cast<uint8_t>(pngLuminanceOver(rgba[0], rgba[1], rgba[2], rgba[3], background));
 }
 
 void greyRow(const uint8_t* rgba, int32_t width, uint8_t background, uint8_t* row) {

@@ -11,7 +11,7 @@
 
 #include "picture/grey_image.h"
 
-constexpr int GAMMA_LOWEST = 10;   // 0.1
+constexpr int GAMMA_LOWEST = 10;    // 0.1
 constexpr int GAMMA_HIGHEST = 1000; // 10
 
 // "1.8", "0.5", "2": at most two decimals, from 0.1 to 10.

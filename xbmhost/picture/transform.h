@@ -17,11 +17,11 @@ struct Resize {
 };
 
 struct PictureSteps {
-    int rotate = 0;  // 0, 90, 180 or 270 degrees clockwise
-    char flip = 0;   // 0, 'h' (left for right) or 'v' (upside down)
-    Resize resize;   // no side given: the size stays
+    int rotate = 0;           // 0, 90, 180 or 270 degrees clockwise
+    char flip = 0;            // 0, 'h' (left for right) or 'v' (upside down)
+    Resize resize;            // no side given: the size stays
     uint8_t background = 255; // the level of transparent pixels and of the bars
-    int gamma = 100; // in hundredths; 100: the levels stay (see picture/tone.h)
+    int gamma = 100;          // in hundredths; 100: the levels stay (see picture/tone.h)
     bool any() const { return rotate != 0 || flip != 0 || resize.width > 0 || resize.height > 0; }
 };
 
