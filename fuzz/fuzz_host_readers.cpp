@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string error;
         bool read;
         if (reader == 0) {
-            read = netpbmRead(f, &picture, &error);
+            read = netpbmRead(f, 255, &picture, &error);
         } else {
             picture.oneBit = false;
-            read = pngRead(f, &picture.grey, &error);
+            read = pngRead(f, 255, &picture.grey, &error);
         }
         fclose(f);
         check(read, picture, error);

@@ -65,8 +65,8 @@ def chunk(kind, data):
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
                               + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 PY
-echo "\$ xbmhost convert --resize 128x64 --dither floyd-steinberg photo.png photo.xbm"
-(cd "$work" && "$host" convert --resize 128x64 --dither floyd-steinberg photo.png photo.xbm)
+echo "\$ xbmhost convert --resize 128x64 --dither floyd-steinberg --invert --background black photo.png photo.xbm"
+(cd "$work" && "$host" convert --resize 128x64 --dither floyd-steinberg --invert --background black photo.png photo.xbm)
 "$host" show --columns 128 "$work/photo.xbm"
 head -3 "$work/photo.xbm"
 

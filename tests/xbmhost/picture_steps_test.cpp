@@ -100,7 +100,7 @@ void refusedResizes() {
         Resize resize;
         std::string why;
         const bool parsed = parseResize(c.resize, &resize);
-        const bool resized = parsed && resizeGrey(&grey, resize, &why);
+        const bool resized = parsed && resizeGrey(&grey, resize, 255, &why);
         const std::string from = size(c.width, c.height);
         expect(parsed && !resized && why.find(from + " to " + c.to) != std::string::npos &&
                    grey.width == c.width && grey.level.size() == static_cast<size_t>(c.width) *

@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats/png_io.h"
+#include "picture/tone.h"
+
 namespace {
 
 // Which commands take an option: one bit per Command.
@@ -144,6 +147,44 @@ const char* takeThreshold(const std::string& value, CommandLine* l) {
     return nullptr;
 }
 
+// 0-15, or -1 for a character that is no hexadecimal digit.
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The colour's luminance, weighed as the readers weigh a pixel's.
+const char* takeBackground(const std::string& value, CommandLine* l) {
+    int level = -1;
+    if (value == "white") {
+        level = 255;
+    } else if (value == "black") {
+        level = 0;
+    } else if (value.size() == 7 && value[0] == '#') {
+        int channel[3] = {0, 0, 0};
+        bool hex = true;
+        for (size_t i = 0; i < 3 && hex; ++i) {
+            const int high = hexDigit(value[1 + 2 * i]), low = hexDigit(value[2 + 2 * i]);
+            hex = high >= 0 && low >= 0;
+            channel[i] = high * 16 + low;
+        }
+        if (hex) level = pngLuminance(channel[0], channel[1], channel[2]);
+    }
+    if (level < 0) return "--background is white, black or #rrggbb (six hexadecimal digits)";
+    l->convert.steps.background = static_cast<uint8_t>(level);
+    return nullptr;
+}
+
+const char* takeGamma(const std::string& value, CommandLine* l) {
+    if (!parseGamma(value, &l->convert.steps.gamma)) {
+        return "--gamma needs a number from 0.1 to 10 with at most two decimals (above 1 "
+               "lightens, below 1 darkens)";
+    }
+    return nullptr;
+}
+
 const char* takeInvert(const std::string&, CommandLine* l) {
     l->convert.save.colourByte = 0; // below XBM_COLOUR_INFO_INVERT_BELOW: inverted
     return nullptr;
@@ -190,6 +231,8 @@ const Option OPTIONS[] = {
     {"--resize", nullptr, true, WRITING_XBM, TO_XBM, takeResize},
     {"--dither", nullptr, true, WRITING_XBM, TO_XBM, takeDither},
     {"--threshold", nullptr, true, WRITING_XBM, TO_XBM, takeThreshold},
+    {"--background", nullptr, true, WRITING_XBM, TO_XBM, takeBackground},
+    {"--gamma", nullptr, true, WRITING_XBM, TO_XBM, takeGamma},
     {"--invert", nullptr, false, WRITING_XBM, TO_XBM, takeInvert},
     {"--descending", nullptr, false, WRITING_XBM, TO_XBM, takeDescending},
     {"--json", nullptr, false, bit(Command::Info), "to info", takeJson},

@@ -189,8 +189,8 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
     Picture picture;
     std::string error;
     const bool read =
-        format == ImageFormat::Png ? pngRead(f, &picture.grey, &error)
-                                   : netpbmRead(f, &picture, &error);
+        format == ImageFormat::Png ? pngRead(f, options.steps.background, &picture.grey, &error)
+                                   : netpbmRead(f, options.steps.background, &picture, &error);
     if (f != stdin) fclose(f);
     if (!read) {
         *message =

@@ -14,7 +14,7 @@
 
 struct ConvertOptions {
     ImageFormat format = ImageFormat::Unknown; // --format: the side that is not XBM
-    PictureSteps steps; // save: turn, mirror, resize
+    PictureSteps steps; // save: the background, turn, mirror, resize and tone
     OneBitRule rule;    // save: how grey becomes black and white
     HostSaveOptions save;
     std::string name; // --name: the identifier to write; empty: from the output's name

@@ -123,6 +123,7 @@ struct SampleLayout {
     bool colour;       // depth 3 or 4: red, green, blue
     bool alpha;        // the last sample is the opacity
     bool blackAndWhite; // PAM BLACKANDWHITE: 0 black, 1 white
+    uint8_t background; // the level transparent pixels take
 };
 
 // The next sample, 0 to maxval; false at the end of the data or on a bad one.
@@ -177,15 +178,15 @@ bool readSamples(FILE* f, const SampleLayout& l, GreyImage* grey, std::string* e
             }
             const int alpha = l.alpha ? toLevel(s[l.depth - 1], l.maxval) : 255;
             if (l.blackAndWhite) {
-                row[x] = static_cast<uint8_t>(s[0] != 0 ? 255 : 255 - alpha);
+                const int v = s[0] != 0 ? 255 : 0;
+                row[x] = static_cast<uint8_t>(pngLuminanceOver(v, v, v, alpha, l.background));
             } else if (l.colour) {
-                row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(toLevel(s[0], l.maxval),
-                                                                    toLevel(s[1], l.maxval),
-                                                                    toLevel(s[2], l.maxval), alpha));
+                row[x] = static_cast<uint8_t>(pngLuminanceOver(
+                    toLevel(s[0], l.maxval), toLevel(s[1], l.maxval), toLevel(s[2], l.maxval),
+                    alpha, l.background));
             } else {
-                row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(toLevel(s[0], l.maxval),
-                                                                    toLevel(s[0], l.maxval),
-                                                                    toLevel(s[0], l.maxval), alpha));
+                const int v = toLevel(s[0], l.maxval);
+                row[x] = static_cast<uint8_t>(pngLuminanceOver(v, v, v, alpha, l.background));
             }
         }
     }
@@ -236,7 +237,7 @@ bool readPamHeader(FILE* f, SampleLayout* l, std::string* error) {
 
 } // namespace
 
-bool netpbmRead(FILE* f, Picture* picture, std::string* error) {
+bool netpbmRead(FILE* f, uint8_t background, Picture* picture, std::string* error) {
     const int p = fgetc(f);
     const int kind = fgetc(f);
     if (p != 'P' || kind < '1' || kind > '7') {
@@ -249,6 +250,7 @@ bool netpbmRead(FILE* f, Picture* picture, std::string* error) {
     }
     picture->oneBit = false;
     SampleLayout l = {};
+    l.background = background;
     if (kind == '7') {
         l.format = "PAM";
         if (!readPamHeader(f, &l, error)) return false;

@@ -18,8 +18,9 @@ struct Picture {
     GreyImage grey;  // otherwise
 };
 
-// Reads a netpbm file from f. On failure returns false with a plain-words reason.
-bool netpbmRead(FILE* f, Picture* picture, std::string* error);
+// Reads a netpbm file from f, transparent PAM pixels laid over the background
+// level. On failure returns false with a plain-words reason.
+bool netpbmRead(FILE* f, uint8_t background, Picture* picture, std::string* error);
 
 // Writes the P4 header; rows follow with pbmWriteRow.
 bool pbmWriteHeader(FILE* f, int32_t width, int32_t height);

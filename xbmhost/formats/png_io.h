@@ -12,9 +12,10 @@
 #include "host_session.h"
 
 // Reads a PNG of any colour type and depth from in, as grey levels: each
-// pixel's luminance laid over white by its transparency (fully transparent
-// pixels are white). On failure returns false with the PNG library's reason.
-bool pngRead(FILE* in, GreyImage* image, std::string* error);
+// pixel's luminance laid over the background level (0-255) by its
+// transparency (fully transparent pixels take the background's level). On
+// failure returns false with the PNG library's reason.
+bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error);
 
 // Writes a 1-bit greyscale PNG, black ink on white, one row at a time.
 struct PngWriter;
@@ -25,8 +26,14 @@ bool pngWriterFinish(PngWriter* writer, std::string* error);
 // Releases a writer whose output is given up.
 void pngWriterAbandon(PngWriter* writer);
 
-// The luminance 0-255 of a colour laid over white by its opacity alpha (0-255).
-inline int pngLuminanceOverWhite(int red, int green, int blue, int alpha) {
-    const int luminance = (77 * red + 150 * green + 29 * blue + 128) >> 8;
-    return (luminance * alpha + 255 * (255 - alpha) + 127) / 255;
+// The luminance 0-255 of a colour.
+inline int pngLuminance(int red, int green, int blue) {
+    return (77 * red + 150 * green + 29 * blue + 128) >> 8;
+}
+
+// The luminance 0-255 of a colour laid over the background's luminance by its
+// opacity alpha (0-255). In 8-bit levels as they are encoded, as the readers
+// have always laid pixels over white.
+inline int pngLuminanceOver(int red, int green, int blue, int alpha, int background) {
+    return (pngLuminance(red, green, blue) * alpha + background * (255 - alpha) + 127) / 255;
 }

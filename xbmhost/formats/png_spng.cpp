@@ -28,24 +28,24 @@ bool failed(int res, std::string* error) {
 constexpr int32_t PASS_FIRST_COLUMN[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int32_t PASS_COLUMN_STEP[7] = {8, 8, 4, 4, 2, 2, 1};
 
-uint8_t greyOf(const uint8_t* rgba) {
-    return static_cast<uint8_t>(pngLuminanceOverWhite(rgba[0], rgba[1], rgba[2], rgba[3]));
+uint8_t greyOf(const uint8_t* rgba, uint8_t background) {
+    return static_cast<uint8_t>(pngLuminanceOver(rgba[0], rgba[1], rgba[2], rgba[3], background));
 }
 
-void greyRow(const uint8_t* rgba, int32_t width, uint8_t* row) {
+void greyRow(const uint8_t* rgba, int32_t width, uint8_t background, uint8_t* row) {
     for (int32_t x = 0; x < width; ++x)
-        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x));
+        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x), background);
 }
 
 // The columns an interlaced pass brought.
-void greyPass(const uint8_t* rgba, int pass, int32_t width, uint8_t* row) {
+void greyPass(const uint8_t* rgba, int pass, int32_t width, uint8_t background, uint8_t* row) {
     for (int32_t x = PASS_FIRST_COLUMN[pass]; x < width; x += PASS_COLUMN_STEP[pass])
-        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x));
+        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x), background);
 }
 
 } // namespace
 
-bool pngRead(FILE* in, GreyImage* image, std::string* error) {
+bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
     spng_ctx* ctx = spng_ctx_new(0);
     if (ctx == nullptr) {
         *error = "out of memory";
@@ -99,9 +99,9 @@ bool pngRead(FILE* in, GreyImage* image, std::string* error) {
             if (level.size() < end) level.resize(end, 255);
             uint8_t* row = &level[rowLength * static_cast<size_t>(info.row_num)];
             if (interlaced && info.pass >= 0 && info.pass < 7) {
-                greyPass(rgba.data(), info.pass, width, row);
+                greyPass(rgba.data(), info.pass, width, background, row);
             } else {
-                greyRow(rgba.data(), width, row);
+                greyRow(rgba.data(), width, background, row);
             }
         }
         if (res == SPNG_EOI) break;

@@ -88,7 +88,7 @@ bool readAll(FILE* in, std::vector<uint8_t>* bytes) {
 
 } // namespace
 
-bool pngRead(FILE* in, GreyImage* image, std::string* error) {
+bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!readAll(in, &bytes)) {
         *error = "the file cannot be read";
@@ -145,7 +145,7 @@ bool pngRead(FILE* in, GreyImage* image, std::string* error) {
         uint8_t* row = &level[rowLength * y];
         for (UINT x = 0; x < width; ++x) {
             const uint8_t* p = &bgra[4 * static_cast<size_t>(x)];
-            row[x] = static_cast<uint8_t>(pngLuminanceOverWhite(p[2], p[1], p[0], p[3]));
+            row[x] = static_cast<uint8_t>(pngLuminanceOver(p[2], p[1], p[0], p[3], background));
         }
     }
     image->width = static_cast<int32_t>(width);

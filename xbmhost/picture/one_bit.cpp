@@ -64,9 +64,16 @@ void setBlack(HostBitmap* out, size_t rowLength, int32_t x, int32_t y) {
 // becomes black or white by the middle of linear light, and its error goes to
 // the neighbours ahead of it in the given shares. Rows run left to right, or
 // alternately both ways (serpentine) so that no drift builds to one side.
+// Around a letterboxed picture no error crosses between the picture and its
+// bars, as none leaves the edges: the picture is dithered as if alone.
 struct Spread {
     int32_t dx, dy, weight;
 };
+
+bool inArea(const PictureArea& area, int32_t x, int32_t y) {
+    return x >= area.left && x - area.left < area.width && y >= area.top &&
+           y - area.top < area.height;
+}
 
 bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t divisor,
              bool serpentine, HostBitmap* out, size_t rowLength) {
@@ -75,9 +82,11 @@ bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
     // margin of two pixels each side so that no neighbour is out of range.
     const size_t stride = static_cast<size_t>(w) + 4;
     std::vector<int32_t> error(3 * stride, 0);
+    const bool barred = grey.area.width != 0;
     for (int32_t y = 0; y < grey.height; ++y) {
         if (interrupted()) return false;
-        const bool backwards = serpentine && (y & 1) != 0;
+        // Rows alternate from the picture's own first row.
+        const bool backwards = serpentine && ((y - grey.area.top) & 1) != 0;
         int32_t* here = &error[static_cast<size_t>(y % 3) * stride + 2];
         for (int32_t i = 0; i < w; ++i) {
             const int32_t x = backwards ? w - 1 - i : i;
@@ -88,9 +97,11 @@ bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
             const bool black = value < LINEAR_MIDDLE;
             if (black) setBlack(out, rowLength, x, y);
             const int32_t residue = value - (black ? 0 : LINEAR_WHITE);
+            const bool inside = barred && inArea(grey.area, x, y);
             for (int32_t k = 0; k < count; ++k) {
                 const int32_t nx = x + (backwards ? -spread[k].dx : spread[k].dx);
                 if (nx < 0 || nx >= w || y + spread[k].dy >= grey.height) continue;
+                if (barred && inArea(grey.area, nx, y + spread[k].dy) != inside) continue;
                 int32_t* row = &error[static_cast<size_t>((y + spread[k].dy) % 3) * stride + 2];
                 row[nx] += residue * spread[k].weight / divisor;
             }
@@ -104,14 +115,20 @@ bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
 
 bool otsuThreshold(const GreyImage& grey, int* threshold) {
     uint64_t histogram[256] = {};
-    const size_t w = static_cast<size_t>(grey.width);
-    for (int32_t y = 0; y < grey.height; ++y) {
+    const bool barred = grey.area.width != 0;
+    const int32_t top = barred ? grey.area.top : 0;
+    const int32_t height = barred ? grey.area.height : grey.height;
+    const size_t left = barred ? static_cast<size_t>(grey.area.left) : 0;
+    const size_t width = barred ? static_cast<size_t>(grey.area.width)
+                                : static_cast<size_t>(grey.width);
+    for (int32_t y = top; y < top + height; ++y) {
         if (interrupted()) return false;
-        const uint8_t* row = &grey.level[static_cast<size_t>(y) * w];
-        for (size_t x = 0; x < w; ++x)
+        const uint8_t* row =
+            &grey.level[static_cast<size_t>(y) * static_cast<size_t>(grey.width) + left];
+        for (size_t x = 0; x < width; ++x)
             ++histogram[row[x]];
     }
-    const uint64_t total = grey.level.size();
+    const uint64_t total = width * static_cast<uint64_t>(height);
     uint64_t sumAll = 0;
     for (int v = 0; v < 256; ++v)
         sumAll += static_cast<uint64_t>(v) * histogram[v];

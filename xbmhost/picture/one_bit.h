@@ -21,7 +21,8 @@ struct OneBitRule {
 // when a stop was asked for ("interrupted").
 
 // The threshold Otsu's method picks for grey: the level that best parts its
-// histogram into two classes (levels below it black).
+// histogram into two classes (levels below it black). Only the picture's own
+// area counts, never the bars a resize added.
 bool otsuThreshold(const GreyImage& grey, int* threshold);
 
 // The 1-bit picture of grey by rule, in the module's row packing.

@@ -6,6 +6,7 @@
 
 #include "base/image_limits.h"
 #include "picture/resample.h"
+#include "picture/tone.h"
 #include "platform/interrupts.h"
 
 namespace {
@@ -118,7 +119,7 @@ bool flipGrey(GreyImage* grey, char how, std::string* why) {
     return true;
 }
 
-bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why) {
+bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string* why) {
     const int64_t w = grey->width, h = grey->height;
     int64_t boxW = resize.width, boxH = resize.height;
     if (boxW == 0) boxW = scaled(w, boxH, h);
@@ -139,28 +140,38 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why) {
                imageSizeText(boxW, boxH) + ": it " + limit;
         return false;
     }
-    GreyImage inner;
-    if (!resamplePixels(*grey, static_cast<int32_t>(innerW), static_cast<int32_t>(innerH),
-                        &inner)) {
-        *why = interrupted() ? "interrupted" : "not enough memory to resize the image";
-        return false;
+    // Resampling to the same size would still filter, and blur: the picture
+    // is taken as it is.
+    GreyImage resampled;
+    const GreyImage* inner = grey;
+    if (innerW != w || innerH != h) {
+        if (!resamplePixels(*grey, static_cast<int32_t>(innerW), static_cast<int32_t>(innerH),
+                            &resampled)) {
+            *why = interrupted() ? "interrupted" : "not enough memory to resize the image";
+            return false;
+        }
+        inner = &resampled;
     }
     if (innerW == boxW && innerH == boxH) {
-        *grey = std::move(inner);
+        if (inner != grey) *grey = std::move(resampled);
         return true;
     }
-    // Centred on white.
+    // Centred on the bars.
     const size_t stride = static_cast<size_t>(boxW), innerStride = static_cast<size_t>(innerW);
     GreyImage box;
     box.width = static_cast<int32_t>(boxW);
     box.height = static_cast<int32_t>(boxH);
-    box.level.assign(stride * static_cast<size_t>(boxH), 255);
+    box.level.assign(stride * static_cast<size_t>(boxH), bars);
     const size_t left = static_cast<size_t>((boxW - innerW) / 2);
     const size_t top = static_cast<size_t>((boxH - innerH) / 2);
+    box.area.left = static_cast<int32_t>(left);
+    box.area.top = static_cast<int32_t>(top);
+    box.area.width = static_cast<int32_t>(innerW);
+    box.area.height = static_cast<int32_t>(innerH);
     for (size_t y = 0; y < static_cast<size_t>(innerH); ++y) {
         if (stopped(why)) return false;
         for (size_t x = 0; x < innerStride; ++x)
-            box.level[(y + top) * stride + x + left] = inner.level[y * innerStride + x];
+            box.level[(y + top) * stride + x + left] = inner->level[y * innerStride + x];
     }
     *grey = std::move(box);
     return true;
@@ -168,6 +179,8 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why) {
 
 bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why) {
     if (!rotateGrey(grey, steps.rotate, why) || !flipGrey(grey, steps.flip, why)) return false;
-    if (steps.resize.width > 0 || steps.resize.height > 0) return resizeGrey(grey, steps.resize, why);
-    return true;
+    if ((steps.resize.width > 0 || steps.resize.height > 0) &&
+        !resizeGrey(grey, steps.resize, steps.background, why))
+        return false;
+    return toneGrey(grey, steps.gamma, why);
 }

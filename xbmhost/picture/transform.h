@@ -1,5 +1,5 @@
 // What happens to a grey picture before it is made 1-bit: a turn or a mirror,
-// then a new size. Resampling is in linear light (Debian's stb_image_resize,
+// then a new size, then its tone. Resampling is in linear light (Debian's stb_image_resize,
 // compiled into both builds with the same floating point, so that both write
 // the same bytes).
 #pragma once
@@ -17,13 +17,16 @@ struct Resize {
 };
 
 struct PictureSteps {
-    int rotate = 0;  // 0, 90, 180 or 270 degrees clockwise
-    char flip = 0;   // 0, 'h' (left for right) or 'v' (upside down)
-    Resize resize;   // no side given: the size stays
+    int rotate = 0;           // 0, 90, 180 or 270 degrees clockwise
+    char flip = 0;            // 0, 'h' (left for right) or 'v' (upside down)
+    Resize resize;            // no side given: the size stays
+    uint8_t background = 255; // the level of transparent pixels and of the bars
+    int gamma = 100;          // in hundredths; 100: the levels stay (see picture/tone.h)
     bool any() const { return rotate != 0 || flip != 0 || resize.width > 0 || resize.height > 0; }
 };
 
-// "WxH" (fit inside, keeping the aspect ratio, padded with white and centred),
+// "WxH" (fit inside, keeping the aspect ratio, centred on bars of the
+// background),
 // "WxH!" (exactly), "Wx" or "xH" (one side, the other kept in proportion).
 bool parseResize(const std::string& text, Resize* resize);
 
@@ -31,9 +34,11 @@ bool parseResize(const std::string& text, Resize* resize);
 // with false and *why "interrupted" when a stop was asked for.
 bool rotateGrey(GreyImage* grey, int degrees, std::string* why);
 bool flipGrey(GreyImage* grey, char how, std::string* why);
-// False with *why (both sizes named) when the new size is beyond the limits,
-// or when memory runs out.
-bool resizeGrey(GreyImage* grey, const Resize& resize, std::string* why);
+// Bars, when the picture fits inside the box with room to spare, take the
+// level bars and are marked in grey->area. A picture already of the size it
+// would be resampled to is copied as it is. False with *why (both sizes
+// named) when the new size is beyond the limits, or when memory runs out.
+bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string* why);
 
-// The steps in their order: turn, mirror, new size.
+// The steps in their order: turn, mirror, new size, tone.
 bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why);
