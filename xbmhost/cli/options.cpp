@@ -90,6 +90,10 @@ const char* takeName(const std::string& value, CommandLine* l) {
         return "--name needs a C identifier: letters, digits and _, not starting with a digit, "
                "at most 200 bytes";
     }
+    if (holdsShort(value)) {
+        return "--name must not hold \"short\": an array whose declaration holds it is read "
+               "back as 16-bit values";
+    }
     l->convert.name = value;
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
+#include "convert/temporary_file.h"
 #include "result_text.h"
 
 namespace {
@@ -102,15 +103,27 @@ ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& optio
 }
 
 bool loadFormatWritable(ImageFormat format, const std::string& out, std::string* message) {
-    if (format == ImageFormat::Pbm || format == ImageFormat::Png) return true;
-    *message = out + ": the output must be .pbm or .png (or name the format with --format)";
+    if (format != ImageFormat::Pbm && format != ImageFormat::Png) {
+        *message = out + ": the output must be .pbm or .png (or name the format with --format)";
+        return false;
+    }
+    return extensionAgrees(out, format, message);
+}
+
+bool extensionAgrees(const std::string& out, ImageFormat written, std::string* message) {
+    const ImageFormat named = formatOfName(out);
+    if (out == "-" || named == ImageFormat::Unknown || named == written) return true;
+    const std::string extension = out.substr(out.rfind('.'));
+    *message = out + ": " + extension + " names another format, and this writes " +
+               formatTitle(written) + " (name the output " + formatExtension(written) + ")";
     return false;
 }
 
 namespace {
 
-bool fromXbm(const XbmModule* module, const std::string& in, const std::string& out,
-             const ConvertOptions& options, std::string* message) {
+// in is the file read, which messages call label.
+bool fromXbmFile(const XbmModule* module, const std::string& in, const std::string& label,
+                 const std::string& out, const ConvertOptions& options, std::string* message) {
     const ImageFormat format = loadOutputFormat(out, options);
     if (!loadFormatWritable(format, out, message)) return false;
     std::string name;
@@ -120,7 +133,7 @@ bool fromXbm(const XbmModule* module, const std::string& in, const std::string& 
     FltFileInfo info;
     int32_t res = queryInfo(module, name, &info);
     if (res != RES_OK) {
-        *message = refusal(in, res);
+        *message = refusal(label, res);
         return false;
     }
     if (interrupted()) {
@@ -153,13 +166,24 @@ bool fromXbm(const XbmModule* module, const std::string& in, const std::string& 
     if (res == HOST_INTERRUPTED) {
         *message = interruptedMessage(out);
     } else {
-        *message = sink.failed ? writingFailed(out, sink) : refusal(in, res);
+        *message = sink.failed ? writingFailed(out, sink) : refusal(label, res);
     }
     return false;
 }
 
+bool fromXbm(const XbmModule* module, const std::string& in, const std::string& out,
+             const ConvertOptions& options, std::string* message) {
+    if (in != "-") return fromXbmFile(module, in, in, out, options, message);
+    // Refused before standard input is read.
+    if (!loadFormatWritable(loadOutputFormat(out, options), out, message)) return false;
+    TemporaryFile staged;
+    if (!stageStandardInput(&staged, message)) return false;
+    return fromXbmFile(module, staged.path, inputLabel(in), out, options, message);
+}
+
 bool toXbm(const XbmModule* module, const std::string& in, const std::string& out,
-           const ConvertOptions& options, std::string* message, std::string* warnings) {
+           const ConvertOptions& options, std::string* message, std::string* /*warnings*/) {
+    if (!extensionAgrees(out, ImageFormat::Xbm, message)) return false;
     // The module is handed a file in a folder beside the output: a name it
     // cannot be handed is refused before anything is read or made.
     std::string checked;
@@ -210,13 +234,6 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
         : out != "-"          ? cIdentifierFor(out)
         : in != "-"           ? cIdentifierFor(in)
                               : std::string("image");
-    // The module reads any declaration that holds "short" as 16-bit values, so
-    // an identifier holding it would not load back as it was saved.
-    if (identifier.find("short") != std::string::npos) {
-        *warnings += "xbmhost: warning: " + out + ": the name " + identifier +
-                     " holds \"short\", which makes readers take 16-bit values; choose "
-                     "another with --name\n";
-    }
     if (interrupted()) {
         *message = interruptedMessage(out);
         return false;

@@ -31,5 +31,9 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
 
 // The format a load writes to out: --format, else out's extension; "-" is PBM.
 ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& options);
-// True when a load can write that format; false with *message naming out.
+// True when a load can write that format to out; false with *message naming out.
 bool loadFormatWritable(ImageFormat format, const std::string& out, std::string* message);
+// False with *message when out's extension names a format other than the one
+// written ("out.png" for an XBM); an extension that names no format we know
+// (".h", none at all) is the user's choice.
+bool extensionAgrees(const std::string& out, ImageFormat written, std::string* message);
