@@ -275,3 +275,73 @@ bool convertToXbm(const XbmModule* module, const std::string& in, const std::str
     if (interrupted()) *message = interruptedMessage(out);
     return false;
 }
+
+namespace {
+
+// A message about a staged file names what it stands for.
+std::string renamed(std::string message, const std::string& from, const std::string& to) {
+    if (from == to) return message;
+    for (size_t at = message.find(from); at != std::string::npos;
+         at = message.find(from, at + to.size()))
+        message.replace(at, from.size(), to);
+    return message;
+}
+
+bool readsAsXbm(const XbmModule* module, const std::string& path) {
+    std::string name, message;
+    if (!moduleName(path, &name, &message) || failed(checkReadable(path))) return false;
+    FltFileInfo info;
+    return queryInfo(module, name, &info) == RES_OK;
+}
+
+} // namespace
+
+bool inputFileOpen(const XbmModule* module, const std::string& in, InputFile* input,
+                   std::string* message) {
+    input->label = inputLabel(in);
+    if (in == "-") {
+        if (!stageStandardInput(&input->staged, message)) return false;
+        input->path = input->staged.path;
+    } else {
+        input->path = in;
+    }
+    input->xbm = formatOfName(in) == ImageFormat::Xbm || readsAsXbm(module, input->path);
+    return true;
+}
+
+bool loadInput(const XbmModule* module, const InputFile& in, const std::string& out,
+               const ConvertOptions& options, std::string* message) {
+    if (fromXbmFile(module, in.path, in.label, out, options, message)) return true;
+    if (interrupted()) *message = interruptedMessage(out);
+    return false;
+}
+
+bool stageAsXbm(const XbmModule* module, const InputFile& in, const ConvertOptions& options,
+                TemporaryFile* xbm, std::string* message, std::string* warnings) {
+    if (!temporaryFileBegin("picture.xbm", in.label, xbm, message)) return false;
+    if (toXbm(module, in.path, xbm->path, options, message, warnings)) return true;
+    *message = interrupted() ? in.label + ": interrupted"
+                             : renamed(renamed(*message, xbm->path, "the staged XBM"), in.path,
+                                       in.label);
+    temporaryFileRemove(xbm);
+    return false;
+}
+
+bool convertThroughXbm(const XbmModule* module, const InputFile& in, const std::string& out,
+                       const ConvertOptions& options, std::string* message,
+                       std::string* warnings) {
+    ConvertOptions load;
+    load.format = out == "-" ? ImageFormat::Pbm : formatOfName(out);
+    if (!loadFormatWritable(load.format, out, message)) return false;
+    std::string checked;
+    if (out != "-" && !moduleName(out, &checked, message)) return false;
+    if (outputIsInput(in.path, out, message)) return false;
+    TemporaryFile xbm;
+    if (!stageAsXbm(module, in, options, &xbm, message, warnings)) {
+        if (interrupted()) *message = interruptedMessage(out);
+        return false;
+    }
+    if (fromXbmFile(module, xbm.path, in.label, out, load, message)) return true;
+    if (interrupted()) *message = interruptedMessage(out);
+    return false;
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/file_names.h"
+#include "convert/temporary_file.h"
 #include "host_session.h"
 #include "picture/one_bit.h"
 #include "formats/png_io.h"
@@ -37,3 +38,30 @@ bool loadFormatWritable(ImageFormat format, const std::string& out, std::string*
 // written ("out.png" for an XBM); an extension that names no format we know
 // (".h", none at all) is the user's choice.
 bool extensionAgrees(const std::string& out, ImageFormat written, std::string* message);
+
+// An input as the module and the picture readers are handed it: a file, or
+// standard input staged into a private temporary file.
+struct InputFile {
+    std::string path;  // the file read
+    std::string label; // what messages call it
+    bool xbm = false;  // named .xbm, or else read by the module as XBM
+    TemporaryFile staged;
+};
+// in "-" is standard input, read to its end. false with *message.
+bool inputFileOpen(const XbmModule* module, const std::string& in, InputFile* input,
+                   std::string* message);
+
+// A load of an XBM input (see inputFileOpen).
+bool loadInput(const XbmModule* module, const InputFile& in, const std::string& out,
+               const ConvertOptions& options, std::string* message);
+
+// A picture saved, with options, as an XBM in a private temporary file
+// (*xbm), as convertToXbm would write it.
+bool stageAsXbm(const XbmModule* module, const InputFile& in, const ConvertOptions& options,
+                TemporaryFile* xbm, std::string* message, std::string* warnings);
+// A picture made into a PNG or PBM (as out's extension says; "-" is PBM) with
+// the XBM's steps and rule: saved as a staged XBM, then loaded from it, so
+// that out holds exactly the pixels the XBM would.
+bool convertThroughXbm(const XbmModule* module, const InputFile& in, const std::string& out,
+                       const ConvertOptions& options, std::string* message,
+                       std::string* warnings);
