@@ -46,7 +46,7 @@ int chooseDirection(const CommandLine& line, bool* toXbm) {
 int convertToPicture(const XbmModule* module, const CommandLine& line) {
     const std::string& out = line.files[1];
     std::string message, warnings;
-    InputFile input;
+    OpenedInput input;
     bool ok = inputFileOpen(module, line.files[0], &input, &message);
     if (ok && input.xbm) {
         if (!line.toXbmOnly.empty()) {

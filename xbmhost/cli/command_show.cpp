@@ -39,7 +39,7 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
     const bool ascii = line.ascii;
     const int32_t columns = line.columns;
     std::string name, message, warnings;
-    InputFile input;
+    OpenedInput input;
     TemporaryFile picture;
     bool ok = inputFileOpen(module, line.files[0], &input, &message);
     if (ok && input.xbm && !line.toXbmOnly.empty()) {

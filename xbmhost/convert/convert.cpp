@@ -296,7 +296,7 @@ bool readsAsXbm(const XbmModule* module, const std::string& path) {
 
 } // namespace
 
-bool inputFileOpen(const XbmModule* module, const std::string& in, InputFile* input,
+bool inputFileOpen(const XbmModule* module, const std::string& in, OpenedInput* input,
                    std::string* message) {
     input->label = inputLabel(in);
     if (in == "-") {
@@ -309,14 +309,14 @@ bool inputFileOpen(const XbmModule* module, const std::string& in, InputFile* in
     return true;
 }
 
-bool loadInput(const XbmModule* module, const InputFile& in, const std::string& out,
+bool loadInput(const XbmModule* module, const OpenedInput& in, const std::string& out,
                const ConvertOptions& options, std::string* message) {
     if (fromXbmFile(module, in.path, in.label, out, options, message)) return true;
     if (interrupted()) *message = interruptedMessage(out);
     return false;
 }
 
-bool stageAsXbm(const XbmModule* module, const InputFile& in, const ConvertOptions& options,
+bool stageAsXbm(const XbmModule* module, const OpenedInput& in, const ConvertOptions& options,
                 TemporaryFile* xbm, std::string* message, std::string* warnings) {
     if (!temporaryFileBegin("picture.xbm", in.label, xbm, message)) return false;
     if (toXbm(module, in.path, xbm->path, options, message, warnings)) return true;
@@ -327,7 +327,7 @@ bool stageAsXbm(const XbmModule* module, const InputFile& in, const ConvertOptio
     return false;
 }
 
-bool convertThroughXbm(const XbmModule* module, const InputFile& in, const std::string& out,
+bool convertThroughXbm(const XbmModule* module, const OpenedInput& in, const std::string& out,
                        const ConvertOptions& options, std::string* message,
                        std::string* warnings) {
     ConvertOptions load;

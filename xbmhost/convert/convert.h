@@ -41,27 +41,27 @@ bool extensionAgrees(const std::string& out, ImageFormat written, std::string* m
 
 // An input as the module and the picture readers are handed it: a file, or
 // standard input staged into a private temporary file.
-struct InputFile {
+struct OpenedInput {
     std::string path;  // the file read
     std::string label; // what messages call it
     bool xbm = false;  // named .xbm, or else read by the module as XBM
     TemporaryFile staged;
 };
 // in "-" is standard input, read to its end. false with *message.
-bool inputFileOpen(const XbmModule* module, const std::string& in, InputFile* input,
+bool inputFileOpen(const XbmModule* module, const std::string& in, OpenedInput* input,
                    std::string* message);
 
 // A load of an XBM input (see inputFileOpen).
-bool loadInput(const XbmModule* module, const InputFile& in, const std::string& out,
+bool loadInput(const XbmModule* module, const OpenedInput& in, const std::string& out,
                const ConvertOptions& options, std::string* message);
 
 // A picture saved, with options, as an XBM in a private temporary file
 // (*xbm), as convertToXbm would write it.
-bool stageAsXbm(const XbmModule* module, const InputFile& in, const ConvertOptions& options,
+bool stageAsXbm(const XbmModule* module, const OpenedInput& in, const ConvertOptions& options,
                 TemporaryFile* xbm, std::string* message, std::string* warnings);
 // A picture made into a PNG or PBM (as out's extension says; "-" is PBM) with
 // the XBM's steps and rule: saved as a staged XBM, then loaded from it, so
 // that out holds exactly the pixels the XBM would.
-bool convertThroughXbm(const XbmModule* module, const InputFile& in, const std::string& out,
+bool convertThroughXbm(const XbmModule* module, const OpenedInput& in, const std::string& out,
                        const ConvertOptions& options, std::string* message,
                        std::string* warnings);
