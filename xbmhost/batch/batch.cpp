@@ -121,7 +121,7 @@ size_t inputReplaced(Run* r, size_t i) {
 std::string clashMessage(const Run& r, size_t i, size_t other) {
     const std::string& in = r.batch->inputs[i];
     const std::string& out = r.outputs[i];
-    if (other == i) return out + ": is the input file; name another output";
+    if (other == i) return out + ": is the input file; " + "name another output";
     return in + ": " + out + " is the input " + r.batch->inputs[other] + " of this batch";
 }
 

@@ -106,8 +106,6 @@ int commandConvert(const XbmModule* module, const CommandLine& line) {
     std::string message, warnings;
     if (!toXbm && !loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
         return usageError(command, message.c_str());
-    if (toXbm && !extensionAgrees(out, ImageFormat::Xbm, &message))
-        return usageError(command, message.c_str());
     const bool ok = convertFile(module, toXbm, in, out, line.convert, &message, &warnings);
     if (!line.quiet) fputs(warnings.c_str(), stderr);
     if (ok) return 0;

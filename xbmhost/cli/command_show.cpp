@@ -35,7 +35,7 @@ int32_t XBM_CALL previewRowCallback(uint32_t userData, ImageDescription*, uint8_
 // An XBM file is shown as the module reads it; any other picture as the XBM
 // that save would make of it with the same steps and rule.
 int commandShow(const XbmModule* module, const CommandLine& line) {
-    if (line.files.size() != 1) return usageError("show", "show needs one file");
+    if (line.files.size() != 1) return usageError("show", "show needs one XBM file or picture");
     const bool ascii = line.ascii;
     const int32_t columns = line.columns;
     std::string name, message, warnings;

@@ -107,15 +107,15 @@ bool loadFormatWritable(ImageFormat format, const std::string& out, std::string*
         *message = out + ": the output must be .pbm or .png (or name the format with --format)";
         return false;
     }
-    return extensionAgrees(out, format, message);
+    return true;
 }
 
 bool extensionAgrees(const std::string& out, ImageFormat written, std::string* message) {
     const ImageFormat named = formatOfName(out);
     if (out == "-" || named == ImageFormat::Unknown || named == written) return true;
     const std::string extension = out.substr(out.rfind('.'));
-    *message = out + ": " + extension + " names another format, and this writes " +
-               formatTitle(written) + " (name the output " + formatExtension(written) + ")";
+    *message = out + ": " + extension + " is another format's extension, and this writes " +
+               formatTitle(written) + " (give the output " + formatExtension(written) + ")";
     return false;
 }
 
@@ -183,12 +183,12 @@ bool fromXbm(const XbmModule* module, const std::string& in, const std::string& 
 
 bool toXbm(const XbmModule* module, const std::string& in, const std::string& out,
            const ConvertOptions& options, std::string* message, std::string* /*warnings*/) {
-    if (!extensionAgrees(out, ImageFormat::Xbm, message)) return false;
     // The module is handed a file in a folder beside the output: a name it
     // cannot be handed is refused before anything is read or made.
     std::string checked;
     if (out != "-" && !moduleName(out, &checked, message)) return false;
     if (outputIsInput(in, out, message)) return false;
+    if (!extensionAgrees(out, ImageFormat::Xbm, message)) return false;
     FILE* f = stdin;
     if (in == "-") {
         binaryMode(stdin);
