@@ -46,6 +46,11 @@ int chooseDirection(const CommandLine& line, bool* toXbm) {
 int convertToPicture(const XbmModule* module, const CommandLine& line) {
     const std::string& out = line.files[1];
     std::string message, warnings;
+    // Refused before standard input is read: without --format, the output's
+    // extension names its format either way.
+    if (line.convert.format == ImageFormat::Unknown &&
+        !loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
+        return usageError("convert", message.c_str());
     OpenedInput input;
     bool ok = inputFileOpen(module, line.files[0], &input, &message);
     if (ok && input.xbm) {
