@@ -181,7 +181,9 @@ void nameOutputs(Run* r) {
         for (size_t k = 2; taken.count(folded(name)) != 0 ||
                            (k > 2 && plain.count(folded(name)) != 0);
              ++k) {
-            const std::string numbered = "-" + std::to_string(k) + extension;
+            std::string numbered = std::to_string(k);
+            numbered.insert(0, 1, '-');
+            numbered += extension;
             name = outputNameIn(batch.outDir, batch.inputs[i], numbered.c_str());
         }
         taken.insert(folded(name));
