@@ -148,6 +148,12 @@ status=0; x load nope.xbm out.pbm 2>err.txt || status=$?
 # A stop while standard input is read leaves no temporary behind (SIGTERM:
 # a shell starts background jobs with SIGINT ignored).
 if [ ${#runner[@]} -eq 0 ]; then
+  # A named input that can be read only once (a FIFO) is read once: the
+  # module's look at it and the picture reader see the same bytes.
+  x convert <(cat icon.xbm) got.png && cmp -s got.png icon.png || fail "convert of an XBM FIFO"
+  x convert <(cat ramp.png) got.png --dither floyd-steinberg && cmp -s got.png ramp-dither.png ||
+    fail "convert of a PNG FIFO"
+  no_temporaries "convert of a FIFO"
   for cmd in "load - out.pbm" "show -" "convert - out.png" "info -"; do
     rm -f fifo; mkfifo fifo
     # shellcheck disable=SC2086

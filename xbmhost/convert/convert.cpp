@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/module_calls.h"
+#include "convert/temporary_file.h"
 #include "formats/netpbm.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
@@ -12,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
-#include "convert/temporary_file.h"
 #include "result_text.h"
 
 namespace {
@@ -299,11 +299,14 @@ bool readsAsXbm(const XbmModule* module, const std::string& path) {
 bool inputFileOpen(const XbmModule* module, const std::string& in, OpenedInput* input,
                    std::string* message) {
     input->label = inputLabel(in);
-    if (in == "-") {
-        if (!stageStandardInput(&input->staged, message)) return false;
+    input->path = in;
+    // What can be read only once is staged: the module's look at it, and then
+    // a reader's, each read it from the start.
+    FileKind kind = FileKind::Regular;
+    if (in != "-" && formatOfName(in) != ImageFormat::Xbm) fileKindOf(in, true, &kind);
+    if (in == "-" || kind == FileKind::Other) {
+        if (!stageInput(in, &input->staged, message)) return false;
         input->path = input->staged.path;
-    } else {
-        input->path = in;
     }
     input->xbm = formatOfName(in) == ImageFormat::Xbm || readsAsXbm(module, input->path);
     return true;

@@ -21,7 +21,8 @@ struct ConvertOptions {
     std::string name; // --name: the identifier to write; empty: from the output's name
 };
 
-// out "-" is standard output.
+// in "-" is standard input (staged first: the module reads only named
+// files), out "-" standard output.
 bool convertFromXbm(const XbmModule* module, const std::string& in, const std::string& out,
                     const ConvertOptions& options, std::string* message);
 

@@ -34,39 +34,56 @@ void temporaryFileRemove(TemporaryFile* file) {
     file->folder.clear();
 }
 
-bool stageStandardInput(TemporaryFile* out, std::string* message) {
-    const std::string label = "standard input";
-    if (!temporaryFileBegin("standard-input", label, out, message)) return false;
+bool stageInput(const std::string& in, TemporaryFile* out, std::string* message) {
+    const std::string label = inputLabel(in);
+    FILE* from = stdin;
+    if (in == "-") {
+        binaryMode(stdin);
+    } else {
+        const SystemError e = openStream(in, "rb", &from);
+        if (failed(e)) {
+            *message = cannotMessage(label, "open the file", e);
+            return false;
+        }
+    }
     FILE* copy = nullptr;
-    SystemError e = createExclusive(out->path, &copy);
-    if (failed(e)) {
-        *message = cannotMessage(label, "create the temporary file " + out->path, e);
+    SystemError e;
+    if (temporaryFileBegin("staged-input", label, out, message)) {
+        e = createExclusive(out->path, &copy);
+        if (failed(e)) *message = cannotMessage(label, "create the temporary file " + out->path, e);
+    }
+    if (copy == nullptr) {
+        if (from != stdin) fclose(from);
         temporaryFileRemove(out);
         return false;
     }
-    binaryMode(stdin);
     char chunk[16 * 1024];
     size_t n = 0;
     bool readFailed = false;
     errno = 0;
-    while (!failed(e) && !interrupted() && (n = fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+    while (!failed(e) && !interrupted() && (n = fread(chunk, 1, sizeof chunk, from)) > 0) {
         if (fwrite(chunk, 1, n, copy) != n) e = lastErrnoError();
     }
-    if (!failed(e) && ferror(stdin) != 0) {
+    if (!failed(e) && ferror(from) != 0) {
         e = errno != 0 ? lastErrnoError() : errnoError(EIO);
         readFailed = true;
     }
+    if (from != stdin) fclose(from);
     if (fclose(copy) != 0 && !failed(e)) e = lastErrnoError();
     if (interrupted()) {
         *message = label + ": interrupted";
     } else if (failed(e)) {
-        *message = readFailed ? cannotMessage(label, "read", e)
+        *message = readFailed ? cannotMessage(label, "read the file", e)
                               : cannotMessage(label, "write the temporary file " + out->path, e);
     } else {
         return true;
     }
     temporaryFileRemove(out);
     return false;
+}
+
+bool stageStandardInput(TemporaryFile* out, std::string* message) {
+    return stageInput("-", out, message);
 }
 
 std::string inputLabel(const std::string& in) {

@@ -21,8 +21,10 @@ struct TemporaryFile {
 // false with *message naming what stands for the file (for).
 bool temporaryFileBegin(const std::string& fileName, const std::string& forName,
                         TemporaryFile* out, std::string* message);
-// Makes the folder and copies standard input, to its end, into the file.
-// false with *message; then nothing is left.
+// Makes the folder and copies in ("-": standard input; else a FIFO or a
+// device, which can be read only once), to its end, into the file. false
+// with *message; then nothing is left.
+bool stageInput(const std::string& in, TemporaryFile* out, std::string* message);
 bool stageStandardInput(TemporaryFile* out, std::string* message);
 void temporaryFileRemove(TemporaryFile* file);
 
