@@ -141,6 +141,7 @@ behaviour_batches() {
   mkdir -p again
   cp icon.xbm again/icon.xbm
   run load --out-dir batch_dup icon.xbm again/icon.xbm
+  listing batch_dup
   run load --out-dir
 }
 

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The names an XBM is given compile: for each awkward file name, the saved file
 # is included and used by a C program built with -Wall -Wextra -Werror, and it
-# reads back as it was through xbmhost and netpbm's xbmtopbm. A name holding
-# "short" is warned of, and --name gives one that loads back.
+# reads back as it was through xbmhost and netpbm's xbmtopbm. The module takes
+# an array whose declaration line holds "short" (small letters, anywhere) for
+# 16-bit values: a default name never holds it, and --name holding it is refused.
 # usage: names.sh XBMHOST WORK-DIR
 set -euo pipefail
 host="$1"; work="$2"
@@ -12,7 +13,9 @@ printf 'P1\n10 3\n1 0 1 1 0 0 1 0 1 1\n0 1 1 0 1 0 0 1 1 0\n1 1 1 1 0 0 0 0 1 1\
 "$host" load "$("$host" save in.pbm ref.xbm >/dev/null 2>&1; echo ref.xbm)" ref.pbm
 
 long="$(printf 'x%.0s' $(seq 251))"
-names=("my-icon" "a+b" "9lives" "two words" "v1.2.final" "über-ñ" "$long" "_" "UPPER")
+names=("my-icon" "a+b" "9lives" "two words" "v1.2.final" "über-ñ" "$long" "_" "UPPER"
+       "keyboard-shortcuts" "short" "shortshort" "shshortort" "x.short" "SHORT" "Short"
+       "unsigned" "char" "static" "bits" "define" "$(printf 'short%.0s' $(seq 50))")
 for base in "${names[@]}"; do
   file="$base.xbm"
   "$host" save in.pbm "$file" 2>warnings.txt || fail "save $file: $(cat warnings.txt)"
@@ -28,14 +31,43 @@ for base in "${names[@]}"; do
   echo "${base:0:40}: $id compiles and reads back"
 done
 
-# "short" in a name makes readers take 16-bit values: warned of; --name helps.
-"$host" save in.pbm shortcut.xbm 2>warnings.txt
-grep -q 'holds "short".*--name' warnings.txt || fail "no warning for a name holding short"
-"$host" save --name=cut in.pbm shortcut.xbm 2>warnings.txt
-[ ! -s warnings.txt ] || fail "--name still warned: $(cat warnings.txt)"
-"$host" load shortcut.xbm back.pbm && cmp -s back.pbm ref.pbm || fail "--name cut does not load back"
-grep -q '^#define cut_width 10 $' shortcut.xbm || fail "--name did not name the file's names"
-echo "shortcut.xbm: warned; --name cut reads back"
+# The names made of names holding "short": the "o" of each is left out; other
+# cases are the module's to read as they are.
+while IFS='|' read -r base id; do
+  "$host" save in.pbm "$base.xbm"
+  got=$(sed -n 's/^#define \(.*\)_width .*/\1/p' "$base.xbm")
+  [ "$got" = "$id" ] || fail "$base.xbm is named $got, expected $id"
+done <<'TABLE'
+keyboard-shortcuts|keyboard_shrtcuts
+short|shrt
+shortshort|shrtshrt
+shshortort|shshrtort
+x.short|x_shrt
+SHORT|SHORT
+Short|Short
+TABLE
+# Written from standard input, to standard output, in a batch: the same.
+"$host" save - keyboard-shortcuts.xbm < in.pbm
+cp in.pbm short-cut.pbm
+"$host" save short-cut.pbm - > stdout.xbm
+"$host" save --out-dir batch short-cut.pbm
+for file in keyboard-shortcuts.xbm stdout.xbm batch/short-cut.xbm; do
+  ! grep -q short "$file" || fail "$file holds short: $(head -1 "$file")"
+  "$host" load "$file" back.pbm && cmp -s back.pbm ref.pbm || fail "$file does not load back"
+done
+echo "names holding short: the o left out, and each reads back"
+
+# --name holding "short" is refused with the reason; other cases are taken.
+for bad in short keyboard_shortcuts xshort; do
+  status=0; "$host" save --name "$bad" in.pbm named.xbm 2>err.txt || status=$?
+  [ $status -eq 2 ] && grep -q 'must not hold "short".*16-bit' err.txt ||
+    fail "--name $bad: $status $(cat err.txt)"
+done
+[ ! -e named.xbm ] || fail "a refused --name made an output"
+"$host" save --name=SHORT_cut in.pbm named.xbm
+"$host" load named.xbm back.pbm && cmp -s back.pbm ref.pbm || fail "--name SHORT_cut does not load back"
+grep -q '^#define SHORT_cut_width 10 $' named.xbm || fail "--name did not name the file's names"
+echo "--name: short refused with the reason; SHORT_cut reads back"
 
 # --name is a C identifier, and one name cannot serve a batch.
 for bad in "my-icon" "9lives" "" "$(printf 'y%.0s' $(seq 201))"; do

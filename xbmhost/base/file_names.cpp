@@ -50,6 +50,21 @@ const char* formatExtension(ImageFormat format) {
     }
 }
 
+const char* formatTitle(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Pbm:
+        return "PBM";
+    case ImageFormat::Pnm:
+        return "a netpbm picture";
+    case ImageFormat::Png:
+        return "PNG";
+    case ImageFormat::Xbm:
+        return "XBM";
+    default:
+        return "an unknown format";
+    }
+}
+
 std::string baseName(const std::string& path) {
     return path.substr(afterLastSeparator(path));
 }
@@ -80,7 +95,19 @@ std::string cIdentifierFor(const std::string& path) {
         id += letter || digit ? c : '_';
     }
     if (id.empty()) id = "image";
-    return id.substr(0, IDENTIFIER_MOST);
+    return withoutShort(id).substr(0, IDENTIFIER_MOST);
+}
+
+bool holdsShort(const std::string& identifier) {
+    return identifier.find("short") != std::string::npos;
+}
+
+std::string withoutShort(const std::string& identifier) {
+    std::string id = identifier;
+    // What is left, "shrt", cannot be part of a new "short": no "short" holds "hr".
+    for (size_t at = id.find("short"); at != std::string::npos; at = id.find("short"))
+        id.erase(at + 2, 1);
+    return id;
 }
 
 bool isCIdentifier(const std::string& identifier) {

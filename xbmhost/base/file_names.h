@@ -13,6 +13,8 @@ ImageFormat formatNamed(const std::string& name);
 // The format a file name's extension names (case-insensitive); Unknown if none.
 ImageFormat formatOfName(const std::string& path);
 const char* formatExtension(ImageFormat format);
+// "PBM", "PNG", "XBM"; "a netpbm picture" for Pnm.
+const char* formatTitle(ImageFormat format);
 
 // The part after the last folder separator ('/', and '\' on Windows).
 std::string baseName(const std::string& path);
@@ -29,8 +31,18 @@ constexpr size_t IDENTIFIER_MOST = 200;
 // The prefix of the names written for a file saved as path, as other tools
 // name them: the base name without its extension, made a C identifier (every
 // byte outside A-Z, a-z, 0-9 and _ becomes _, a leading digit gets a _ before
-// it), at most IDENTIFIER_MOST bytes; the bytes are the name's in UTF-8 on
-// every platform. "my_icon" for out/my-icon.xbm.
+// it), without "short" (see withoutShort), at most IDENTIFIER_MOST bytes; the
+// bytes are the name's in UTF-8 on every platform. "my_icon" for
+// out/my-icon.xbm, "keyboard_shrtcuts" for keyboard-shortcuts.xbm.
 std::string cIdentifierFor(const std::string& path);
 // True when identifier is a C identifier of at most IDENTIFIER_MOST bytes.
 bool isCIdentifier(const std::string& identifier);
+
+// The module reads an array whose declaration line holds "short" (in small
+// letters, anywhere on the line) as 16-bit values, and the line it writes is
+// "static unsigned char NAME_bits[] = {": it holds "short" exactly when NAME
+// does. True when identifier does.
+bool holdsShort(const std::string& identifier);
+// identifier with the "o" of every "short" taken out, until none is left:
+// "keyboard_shortcuts" becomes "keyboard_shrtcuts". A C identifier stays one.
+std::string withoutShort(const std::string& identifier);

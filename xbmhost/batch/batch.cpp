@@ -104,7 +104,7 @@ void lookUp(Run* r, size_t i) {
 
 // The input that file i's output would replace, or NO_CLASH. A new output
 // replaces nothing, and its conversion need not wait for the lookups: no
-// other file of the batch can make it (outputs of one name are refused
+// other file of the batch can make it (outputs are named apart
 // beforehand).
 size_t inputReplaced(Run* r, size_t i) {
     InputFile key = {};
@@ -122,7 +122,7 @@ size_t inputReplaced(Run* r, size_t i) {
 std::string clashMessage(const Run& r, size_t i, size_t other) {
     const std::string& in = r.batch->inputs[i];
     const std::string& out = r.outputs[i];
-    if (other == i) return out + ": is the input file; name another output";
+    if (other == i) return out + ": is the input file; " + "name another output";
     return in + ": " + out + " is the input " + r.batch->inputs[other] + " of this batch";
 }
 
@@ -150,8 +150,20 @@ void convertOne(Run* r, size_t i) {
     ++r->finished;
 }
 
-// Names every output; two inputs of one base name would write one output:
-// the first wins.
+// A name as a file system that ignores case sees it: "Icon.xbm" and
+// "icon.xbm" are one file there, and the batch names them apart everywhere.
+std::string folded(const std::string& name) {
+    std::string f = name;
+    for (char& c : f) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return f;
+}
+
+// Names every output after its input. Inputs of one base name, from different
+// folders, are named apart in the order given: the first keeps NAME.EXT, the
+// next NAME-2.EXT, then NAME-3.EXT, each the first number whose name no other
+// output of the batch has.
 void nameOutputs(Run* r) {
     const Batch& batch = *r->batch;
     const char* extension = ".xbm";
@@ -159,13 +171,24 @@ void nameOutputs(Run* r) {
         extension = formatExtension(batch.options.format == ImageFormat::Png ? ImageFormat::Png
                                                                              : ImageFormat::Pbm);
     }
-    std::set<std::string> taken;
+    std::set<std::string> plain, taken;
     for (size_t i = 0; i < r->n; ++i) {
         r->outputs[i] = outputNameIn(batch.outDir, batch.inputs[i], extension);
-        if (!taken.insert(r->outputs[i]).second) {
-            r->messages[i] = batch.inputs[i] + ": " + r->outputs[i] +
-                             " is the output of an earlier file in this batch";
+        plain.insert(folded(r->outputs[i]));
+    }
+    for (size_t i = 0; i < r->n; ++i) {
+        std::string name = r->outputs[i];
+        // At most 2n names are plain or taken, so the search ends by 2n + 2.
+        for (size_t k = 2; taken.count(folded(name)) != 0 ||
+                           (k > 2 && plain.count(folded(name)) != 0);
+             ++k) {
+            std::string numbered = std::to_string(k);
+            numbered.insert(0, 1, '-');
+            numbered += extension;
+            name = outputNameIn(batch.outDir, batch.inputs[i], numbered.c_str());
         }
+        taken.insert(folded(name));
+        r->outputs[i] = name;
     }
 }
 

@@ -11,8 +11,9 @@
 
 namespace {
 
-// Which way convert goes: to XBM when the output is one, from XBM when the
-// input is; a batch from XBM when its inputs all are, to XBM when none is.
+// Which way convert goes: to XBM when the output is one; otherwise the input
+// decides once it is open (see convertToPicture). A batch goes from XBM when
+// its inputs all are, to XBM when none is.
 int chooseDirection(const CommandLine& line, bool* toXbm) {
     const auto isXbm = [](const std::string& name) {
         return formatOfName(name) == ImageFormat::Xbm;
@@ -25,12 +26,9 @@ int chooseDirection(const CommandLine& line, bool* toXbm) {
         if (xbm != 0 && xbm != files.size())
             return usageError("convert", "a batch converts XBM files or other pictures, not both");
         *toXbm = xbm == 0;
-    } else if (files.size() == 2 && isXbm(files[1])) {
-        *toXbm = true;
-    } else if (files.size() == 2 && (isXbm(files[0]) || files[1] == "-")) {
-        *toXbm = false;
     } else if (files.size() == 2) {
-        return usageError("convert", "one of the two files must be an .xbm file");
+        *toXbm = isXbm(files[1]);
+        return 0;
     } else {
         return usageError("convert", "convert needs an input and an output file");
     }
@@ -41,6 +39,43 @@ int chooseDirection(const CommandLine& line, bool* toXbm) {
     if (!*toXbm && line.convert.format == ImageFormat::Pnm)
         return usageError("convert", "--format is pbm or png for an XBM made into a picture");
     return 0;
+}
+
+// convert IN OUT into a picture: an XBM input is loaded, any other picture
+// is made into OUT through a staged XBM, with the steps and rule of a save.
+int convertToPicture(const XbmModule* module, const CommandLine& line) {
+    const std::string& out = line.files[1];
+    std::string message, warnings;
+    // Refused before standard input is read: without --format, the output's
+    // extension names its format either way.
+    if (line.convert.format == ImageFormat::Unknown &&
+        !loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
+        return usageError("convert", message.c_str());
+    OpenedInput input;
+    bool ok = inputFileOpen(module, line.files[0], &input, &message);
+    if (ok && input.xbm) {
+        if (!line.toXbmOnly.empty()) {
+            return usageError("convert", (line.toXbmOnly + " applies when writing XBM, and " +
+                                          input.label + " is an XBM file").c_str());
+        }
+        if (line.convert.format == ImageFormat::Pnm)
+            return usageError("convert", "--format is pbm or png for an XBM made into a picture");
+        if (!loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
+            return usageError("convert", message.c_str());
+        ok = loadInput(module, input, out, line.convert, &message);
+    } else if (ok) {
+        if (!line.convert.name.empty())
+            return usageError("convert", "--name names an XBM's arrays, and this writes a picture");
+        ok = convertThroughXbm(module, input, out, line.convert, &message, &warnings);
+    }
+    if (!line.quiet) fputs(warnings.c_str(), stderr);
+    if (ok) return 0;
+    fprintf(stderr, "%s\n", message.c_str());
+    if (interrupted()) {
+        temporaryFileRemove(&input.staged);
+        interruptsFinish();
+    }
+    return EXIT_REFUSED;
 }
 
 } // namespace
@@ -70,6 +105,7 @@ int commandConvert(const XbmModule* module, const CommandLine& line) {
                                          : "load needs an XBM file and an output file");
     }
     if (line.threads > 0) return usageError(command, "-j applies to a batch (--out-dir)");
+    if (line.command == Command::Convert && !toXbm) return convertToPicture(module, line);
     const std::string& in = line.files[0];
     const std::string& out = line.files[1];
     std::string message, warnings;

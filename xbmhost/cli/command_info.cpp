@@ -78,7 +78,11 @@ int commandInfo(const XbmModule* module, const CommandLine& line) {
         const char* file = files[i].c_str();
         FltFileInfo info;
         std::string name, message;
-        const bool named = moduleName(file, &name, &message) && xbmInputReadable(file, &message);
+        TemporaryFile staged;
+        const bool stagedWell = files[i] != "-" || stageStandardInput(&staged, &message);
+        const std::string path = files[i] == "-" ? staged.path : files[i];
+        const bool named = stagedWell && moduleName(path, &name, &message) &&
+                           xbmInputReadable(path, &message);
         const int32_t res = named ? queryInfo(module, name, &info) : RES_OPEN_FAILED;
         if (res != RES_OK) status = EXIT_REFUSED;
         const char* separator = i + 1 < files.size() ? "," : "";

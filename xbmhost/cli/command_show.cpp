@@ -9,6 +9,7 @@
 #include "convert/convert.h"
 #include "host_session.h"
 #include "cli/preview.h"
+#include "platform/interrupts.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -31,30 +32,43 @@ int32_t XBM_CALL previewRowCallback(uint32_t userData, ImageDescription*, uint8_
 
 } // namespace
 
+// An XBM file is shown as the module reads it; any other picture as the XBM
+// that save would make of it with the same steps and rule.
 int commandShow(const XbmModule* module, const CommandLine& line) {
-    if (line.files.size() != 1) return usageError("show", "show needs one XBM file");
-    const char* file = line.files[0].c_str();
+    if (line.files.size() != 1) return usageError("show", "show needs one XBM file or picture");
     const bool ascii = line.ascii;
     const int32_t columns = line.columns;
-    std::string name, message;
-    if (!moduleName(file, &name, &message) || !xbmInputReadable(file, &message)) {
-        fprintf(stderr, "%s\n", message.c_str());
-        return EXIT_REFUSED;
+    std::string name, message, warnings;
+    OpenedInput input;
+    TemporaryFile picture;
+    bool ok = inputFileOpen(module, line.files[0], &input, &message);
+    if (ok && input.xbm && !line.toXbmOnly.empty()) {
+        return usageError("show", (line.toXbmOnly + " applies to a picture, and " + input.label +
+                                   " is an XBM file").c_str());
     }
+    if (ok && !input.xbm) ok = stageAsXbm(module, input, line.convert, &picture, &message, &warnings);
+    fputs(warnings.c_str(), stderr);
+    const std::string path = input.xbm ? input.path : picture.path;
+    const char* file = input.label.c_str();
+    ok = ok && moduleName(path, &name, &message) && xbmInputReadable(path, &message);
     FltFileInfo info;
-    int32_t res = queryInfo(module, name, &info);
-    if (res != RES_OK) {
-        fprintf(stderr, "%s\n", refusal(file, res).c_str());
-        return EXIT_REFUSED;
+    int32_t res = ok ? queryInfo(module, name, &info) : RES_OK;
+    if (ok && res == RES_OK) {
+        Preview preview;
+        previewStart(&preview, stdout, info.width, columns > 0 ? columns : previewColumns(), ascii);
+        printf("%s: %d x %d", file, info.width, info.height);
+        if (preview.scale > 1) printf(", shown at 1/%d", preview.scale);
+        printf("\n");
+        res = hostLoadRows(module, name.c_str(), info.width, info.height, previewRowCallback,
+                           &preview);
+        previewFinish(&preview);
+        if (res == RES_OK) return 0;
     }
-    Preview preview;
-    previewStart(&preview, stdout, info.width, columns > 0 ? columns : previewColumns(), ascii);
-    printf("%s: %d x %d", file, info.width, info.height);
-    if (preview.scale > 1) printf(", shown at 1/%d", preview.scale);
-    printf("\n");
-    res = hostLoadRows(module, name.c_str(), info.width, info.height, previewRowCallback, &preview);
-    previewFinish(&preview);
-    if (res == RES_OK) return 0;
-    fprintf(stderr, "%s\n", refusal(file, res).c_str());
+    fprintf(stderr, "%s\n", ok ? refusal(file, res).c_str() : message.c_str());
+    if (interrupted()) {
+        temporaryFileRemove(&picture);
+        temporaryFileRemove(&input.staged);
+        interruptsFinish();
+    }
     return EXIT_REFUSED;
 }

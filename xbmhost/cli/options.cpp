@@ -16,6 +16,8 @@ constexpr unsigned BEFORE_COMMAND = bit(Command::None);
 constexpr unsigned EVERY_COMMAND = ~0u;
 constexpr unsigned CONVERTING = bit(Command::Load) | bit(Command::Save) | bit(Command::Convert);
 constexpr unsigned WRITING_XBM = bit(Command::Save) | bit(Command::Convert);
+// The steps and the 1-bit rule, which show takes for a picture too.
+constexpr unsigned PICTURE_STEPS = WRITING_XBM | bit(Command::Show);
 
 // Takes the option's value (empty for an option without one); null, or what
 // the value may be.
@@ -92,6 +94,10 @@ const char* takeName(const std::string& value, CommandLine* l) {
     if (!isCIdentifier(value)) {
         return "--name needs a C identifier: letters, digits and _, not starting with a digit, "
                "at most 200 bytes";
+    }
+    if (holdsShort(value)) {
+        return "--name must not hold \"short\": an array whose declaration holds it is read "
+               "back as 16-bit values";
     }
     l->convert.name = value;
     return nullptr;
@@ -226,14 +232,14 @@ const Option OPTIONS[] = {
     {"--quiet", "-q", false, WRITING_XBM, TO_XBM, takeQuiet},
     {"--format", nullptr, true, CONVERTING, "to load, save and convert", takeFormat},
     {"--name", nullptr, true, WRITING_XBM, TO_XBM, takeName},
-    {"--rotate", nullptr, true, WRITING_XBM, TO_XBM, takeRotate},
-    {"--flip", nullptr, true, WRITING_XBM, TO_XBM, takeFlip},
-    {"--resize", nullptr, true, WRITING_XBM, TO_XBM, takeResize},
-    {"--dither", nullptr, true, WRITING_XBM, TO_XBM, takeDither},
-    {"--threshold", nullptr, true, WRITING_XBM, TO_XBM, takeThreshold},
-    {"--background", nullptr, true, WRITING_XBM, TO_XBM, takeBackground},
-    {"--gamma", nullptr, true, WRITING_XBM, TO_XBM, takeGamma},
-    {"--invert", nullptr, false, WRITING_XBM, TO_XBM, takeInvert},
+    {"--rotate", nullptr, true, PICTURE_STEPS, TO_XBM, takeRotate},
+    {"--flip", nullptr, true, PICTURE_STEPS, TO_XBM, takeFlip},
+    {"--resize", nullptr, true, PICTURE_STEPS, TO_XBM, takeResize},
+    {"--dither", nullptr, true, PICTURE_STEPS, TO_XBM, takeDither},
+    {"--threshold", nullptr, true, PICTURE_STEPS, TO_XBM, takeThreshold},
+    {"--background", nullptr, true, PICTURE_STEPS, TO_XBM, takeBackground},
+    {"--gamma", nullptr, true, PICTURE_STEPS, TO_XBM, takeGamma},
+    {"--invert", nullptr, false, PICTURE_STEPS, TO_XBM, takeInvert},
     {"--descending", nullptr, false, WRITING_XBM, TO_XBM, takeDescending},
     {"--json", nullptr, false, bit(Command::Info), "to info", takeJson},
     {"--ascii", nullptr, false, bit(Command::Show), "to show", takeAscii},
@@ -361,7 +367,8 @@ bool parseWords(int argc, char** argv, CommandLine* l, std::string* problem, int
         }
         // Only a conversion into XBM has warnings to keep quiet; the others
         // change what is written.
-        if (o->commands == WRITING_XBM && o->take != takeQuiet && l->toXbmOnly.empty())
+        if ((o->commands & ~bit(Command::Show)) == WRITING_XBM && o->take != takeQuiet &&
+            l->toXbmOnly.empty())
             l->toXbmOnly = o->name;
         if (l->help) return true;
     }

@@ -31,7 +31,7 @@ struct CommandLine {
     std::string outDir;
     int32_t threads = 0; // -j; 0: the cores this process may use
     bool quiet = false;
-    std::string toXbmOnly; // the first option given that only writing XBM takes
+    std::string toXbmOnly; // the first option given that only writing XBM (or showing a picture) takes
     std::vector<std::string> files; // and for help, the command to describe
 };
 

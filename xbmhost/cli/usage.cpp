@@ -11,10 +11,12 @@ const char OVERVIEW[] =
     "                                 it loads, and the module's path\n"
     "\n"
     "  convert IN OUT            a PNG, PBM, PGM, PPM or PAM picture into an XBM file\n"
-    "                            (OUT.xbm), or an XBM file into a PNG or PBM picture\n"
+    "                            (OUT.xbm), or an XBM file into a PNG or PBM picture,\n"
+    "                            or a picture into the PNG or PBM its XBM would be\n"
     "  convert --out-dir DIR IN...\n"
     "                            many files into DIR at once\n"
-    "  show FILE.xbm             look at an XBM file in the terminal\n"
+    "  show FILE                 look at an XBM file, or a picture as it would be\n"
+    "                            saved, in the terminal\n"
     "  info [--json] FILE...     the size of each XBM file, or why it is refused\n"
     "  save IN OUT.xbm           convert, always into XBM (with --out-dir: many)\n"
     "  load FILE.xbm OUT         convert, always from XBM (with --out-dir: many)\n"
@@ -35,7 +37,9 @@ const char OVERVIEW[] =
 const char BATCH[] =
     "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
     "  --out-dir DIR       convert every file given into DIR (made if missing), each\n"
-    "                      named after its input with the new extension\n"
+    "                      named after its input with the new extension; inputs of\n"
+    "                      one base name from different folders become NAME,\n"
+    "                      NAME-2, NAME-3, ... in the order given\n"
     "  -j N                N files at a time (default: the cores this process may use)\n"
     "A batch ends with a summary on standard error: how many files were converted,\n"
     "and each refused file with the reason; the exit status is 1 if any was refused.\n"
@@ -63,17 +67,20 @@ const CommandUsage COMMANDS[] = {
      "Decodes XBM files through the module to PBM (raw P4) or PNG (1-bit, black ink\n"
      "on white).\n"
      "  --format pbm|png    the output format; by default OUT's extension (.pbm or\n"
-     "                      .png) says, and a batch writes PBM. OUT '-' is standard\n"
-     "                      output, PBM unless --format says otherwise\n",
+     "                      .png) says, and a batch writes PBM. FILE '-' is standard\n"
+     "                      input, OUT '-' standard output, PBM unless --format says\n"
+     "                      otherwise\n",
      true},
     {"convert",
      "usage: xbmhost convert [OPTIONS] IN OUT\n"
      "       xbmhost convert [OPTIONS] --out-dir DIR IN...\n"
      "\n"
-     "Converts as the file names say: into XBM when OUT ends in .xbm, from XBM when\n"
-     "IN does. A batch converts XBM files into PBM (or --format png), or other\n"
-     "pictures into XBM. It takes the options of save and of load: see\n"
-     "'xbmhost help save' and 'xbmhost help load'.\n",
+     "Converts as the files say: into XBM when OUT ends in .xbm, from XBM when\n"
+     "IN is one (or, for IN '-', holds one). Any other picture into a PNG or PBM OUT\n"
+     "is made through the module: saved as an XBM with save's options, then loaded,\n"
+     "so OUT holds exactly the pixels the XBM would. A batch converts XBM files into\n"
+     "PBM (or --format png), or other pictures into XBM. It takes the options of save\n"
+     "and of load: see 'xbmhost help save' and 'xbmhost help load'.\n",
      true},
     {"save",
      "usage: xbmhost save [OPTIONS] IN OUT.xbm\n"
@@ -81,7 +88,8 @@ const CommandUsage COMMANDS[] = {
      "\n"
      "Makes an XBM file of a PNG, PBM, PGM, PPM or PAM picture. The names in the\n"
      "file are C names made of OUT's base name: out/my-icon.xbm holds my_icon_width,\n"
-     "my_icon_height and my_icon_bits.\n"
+     "my_icon_height and my_icon_bits; a name never holds \"short\", which readers take\n"
+     "for 16-bit values: keyboard-shortcuts.xbm holds keyboard_shrtcuts_bits.\n"
      "  --name ID           the names are ID_width, ID_height and ID_bits\n"
      "  --format F          the input format (png, pbm, pgm, ppm or pam); by default\n"
      "                      IN's extension, else its first bytes. IN '-' is standard\n"
@@ -110,9 +118,13 @@ const CommandUsage COMMANDS[] = {
      "  -q, --quiet         no warnings\n",
      true},
     {"show",
-     "usage: xbmhost show [--ascii] [--columns N] FILE.xbm\n"
+     "usage: xbmhost show [--ascii] [--columns N] [STEPS] FILE\n"
      "\n"
-     "Previews an XBM file in the terminal with half-block characters.\n"
+     "Previews an XBM file in the terminal with half-block characters; any other\n"
+     "picture as save would make it, with save's steps and rule: --rotate, --flip,\n"
+     "--resize, --dither, --threshold, --background, --gamma and --invert (see\n"
+     "'xbmhost help save').\n"
+     "FILE '-' is standard input.\n"
      "  --ascii             plain ASCII characters instead\n"
      "  --columns N         at most N characters a line (default: the terminal's)\n",
      false},

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/module_calls.h"
+#include "convert/temporary_file.h"
 #include "formats/netpbm.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
@@ -102,15 +103,27 @@ ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& optio
 }
 
 bool loadFormatWritable(ImageFormat format, const std::string& out, std::string* message) {
-    if (format == ImageFormat::Pbm || format == ImageFormat::Png) return true;
-    *message = out + ": the output must be .pbm or .png (or name the format with --format)";
+    if (format != ImageFormat::Pbm && format != ImageFormat::Png) {
+        *message = out + ": the output must be .pbm or .png (or name the format with --format)";
+        return false;
+    }
+    return true;
+}
+
+bool extensionAgrees(const std::string& out, ImageFormat written, std::string* message) {
+    const ImageFormat named = formatOfName(out);
+    if (out == "-" || named == ImageFormat::Unknown || named == written) return true;
+    const std::string extension = out.substr(out.rfind('.'));
+    *message = out + ": " + extension + " is another format's extension, and this writes " +
+               formatTitle(written) + " (give the output " + formatExtension(written) + ")";
     return false;
 }
 
 namespace {
 
-bool fromXbm(const XbmModule* module, const std::string& in, const std::string& out,
-             const ConvertOptions& options, std::string* message) {
+// in is the file read, which messages call label.
+bool fromXbmFile(const XbmModule* module, const std::string& in, const std::string& label,
+                 const std::string& out, const ConvertOptions& options, std::string* message) {
     const ImageFormat format = loadOutputFormat(out, options);
     if (!loadFormatWritable(format, out, message)) return false;
     std::string name;
@@ -120,7 +133,7 @@ bool fromXbm(const XbmModule* module, const std::string& in, const std::string& 
     FltFileInfo info;
     int32_t res = queryInfo(module, name, &info);
     if (res != RES_OK) {
-        *message = refusal(in, res);
+        *message = refusal(label, res);
         return false;
     }
     if (interrupted()) {
@@ -153,18 +166,29 @@ bool fromXbm(const XbmModule* module, const std::string& in, const std::string& 
     if (res == HOST_INTERRUPTED) {
         *message = interruptedMessage(out);
     } else {
-        *message = sink.failed ? writingFailed(out, sink) : refusal(in, res);
+        *message = sink.failed ? writingFailed(out, sink) : refusal(label, res);
     }
     return false;
 }
 
+bool fromXbm(const XbmModule* module, const std::string& in, const std::string& out,
+             const ConvertOptions& options, std::string* message) {
+    if (in != "-") return fromXbmFile(module, in, in, out, options, message);
+    // Refused before standard input is read.
+    if (!loadFormatWritable(loadOutputFormat(out, options), out, message)) return false;
+    TemporaryFile staged;
+    if (!stageStandardInput(&staged, message)) return false;
+    return fromXbmFile(module, staged.path, inputLabel(in), out, options, message);
+}
+
 bool toXbm(const XbmModule* module, const std::string& in, const std::string& out,
-           const ConvertOptions& options, std::string* message, std::string* warnings) {
+           const ConvertOptions& options, std::string* message, std::string* /*warnings*/) {
     // The module is handed a file in a folder beside the output: a name it
     // cannot be handed is refused before anything is read or made.
     std::string checked;
     if (out != "-" && !moduleName(out, &checked, message)) return false;
     if (outputIsInput(in, out, message)) return false;
+    if (!extensionAgrees(out, ImageFormat::Xbm, message)) return false;
     FILE* f = stdin;
     if (in == "-") {
         binaryMode(stdin);
@@ -210,13 +234,6 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
         : out != "-"          ? cIdentifierFor(out)
         : in != "-"           ? cIdentifierFor(in)
                               : std::string("image");
-    // The module reads any declaration that holds "short" as 16-bit values, so
-    // an identifier holding it would not load back as it was saved.
-    if (identifier.find("short") != std::string::npos) {
-        *warnings += "xbmhost: warning: " + out + ": the name " + identifier +
-                     " holds \"short\", which makes readers take 16-bit values; choose "
-                     "another with --name\n";
-    }
     if (interrupted()) {
         *message = interruptedMessage(out);
         return false;
@@ -255,6 +272,79 @@ bool convertFromXbm(const XbmModule* module, const std::string& in, const std::s
 bool convertToXbm(const XbmModule* module, const std::string& in, const std::string& out,
                   const ConvertOptions& options, std::string* message, std::string* warnings) {
     if (toXbm(module, in, out, options, message, warnings)) return true;
+    if (interrupted()) *message = interruptedMessage(out);
+    return false;
+}
+
+namespace {
+
+// A message about a staged file names what it stands for.
+std::string renamed(std::string message, const std::string& from, const std::string& to) {
+    if (from == to) return message;
+    for (size_t at = message.find(from); at != std::string::npos;
+         at = message.find(from, at + to.size()))
+        message.replace(at, from.size(), to);
+    return message;
+}
+
+bool readsAsXbm(const XbmModule* module, const std::string& path) {
+    std::string name, message;
+    if (!moduleName(path, &name, &message) || failed(checkReadable(path))) return false;
+    FltFileInfo info;
+    return queryInfo(module, name, &info) == RES_OK;
+}
+
+} // namespace
+
+bool inputFileOpen(const XbmModule* module, const std::string& in, OpenedInput* input,
+                   std::string* message) {
+    input->label = inputLabel(in);
+    input->path = in;
+    // What can be read only once is staged: the module's look at it, and then
+    // a reader's, each read it from the start.
+    FileKind kind = FileKind::Regular;
+    if (in != "-" && formatOfName(in) != ImageFormat::Xbm) fileKindOf(in, true, &kind);
+    if (in == "-" || kind == FileKind::Other) {
+        if (!stageInput(in, &input->staged, message)) return false;
+        input->path = input->staged.path;
+    }
+    input->xbm = formatOfName(in) == ImageFormat::Xbm || readsAsXbm(module, input->path);
+    return true;
+}
+
+bool loadInput(const XbmModule* module, const OpenedInput& in, const std::string& out,
+               const ConvertOptions& options, std::string* message) {
+    if (fromXbmFile(module, in.path, in.label, out, options, message)) return true;
+    if (interrupted()) *message = interruptedMessage(out);
+    return false;
+}
+
+bool stageAsXbm(const XbmModule* module, const OpenedInput& in, const ConvertOptions& options,
+                TemporaryFile* xbm, std::string* message, std::string* warnings) {
+    if (!temporaryFileBegin("picture.xbm", in.label, xbm, message)) return false;
+    if (toXbm(module, in.path, xbm->path, options, message, warnings)) return true;
+    *message = interrupted() ? in.label + ": interrupted"
+                             : renamed(renamed(*message, xbm->path, "the staged XBM"), in.path,
+                                       in.label);
+    temporaryFileRemove(xbm);
+    return false;
+}
+
+bool convertThroughXbm(const XbmModule* module, const OpenedInput& in, const std::string& out,
+                       const ConvertOptions& options, std::string* message,
+                       std::string* warnings) {
+    ConvertOptions load;
+    load.format = out == "-" ? ImageFormat::Pbm : formatOfName(out);
+    if (!loadFormatWritable(load.format, out, message)) return false;
+    std::string checked;
+    if (out != "-" && !moduleName(out, &checked, message)) return false;
+    if (outputIsInput(in.path, out, message)) return false;
+    TemporaryFile xbm;
+    if (!stageAsXbm(module, in, options, &xbm, message, warnings)) {
+        if (interrupted()) *message = interruptedMessage(out);
+        return false;
+    }
+    if (fromXbmFile(module, xbm.path, in.label, out, load, message)) return true;
     if (interrupted()) *message = interruptedMessage(out);
     return false;
 }
