@@ -6,6 +6,7 @@
 #include "formats/picture_kinds.h"
 #include "formats/picture_readers.h"
 #include "formats/png_io.h"
+#include "platform/file_status.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ bool pictureRead(FILE* in, const std::string& name, int32_t sideNeeded, Picture*
     uint8_t start[PICTURE_KIND_PREFIX];
     const size_t length = fread(start, 1, sizeof start, in);
     if (length == 0 && ferror(in) != 0) {
-        *error = "the file cannot be read";
+        FileKind fileKind = FileKind::Other;
+        const bool folder = name != "-" && !failed(fileKindOf(name, true, &fileKind)) &&
+                            fileKind == FileKind::Folder;
+        *error = folder ? "is a folder, not a picture" : "the file cannot be read";
         return false;
     }
     const PictureKind kind = pictureKindOf(start, length);
