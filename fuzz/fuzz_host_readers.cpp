@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: read = jpegRead(f, data[size - 1] % 64, &picture.grey, &error); break;
         case 3: read = gifRead(f, &picture.grey, &moreFrames, &error); break;
         case 4: read = bmpRead(f, &picture.grey, &error); break;
-        default: read = pictureRead(f, "-", 0, &picture, &notes, &error); break;
+        default: read = pictureRead(f, "-", ImageFormat::Unknown, 0, &picture, &notes, &error); break;
         }
         fclose(f);
         check(read, picture, error);

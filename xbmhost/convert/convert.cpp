@@ -185,8 +185,8 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
     }
     Picture picture;
     std::string error, notes;
-    const bool read =
-        pictureRead(f, in, pictureSideNeeded(options.steps), &picture, &notes, &error);
+    const bool read = pictureRead(f, in, options.format, pictureSideNeeded(options.steps),
+                                  &picture, &notes, &error);
     if (f != stdin) fclose(f);
     if (!read) {
         *message = in + ": " + error;

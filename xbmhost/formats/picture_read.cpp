@@ -49,12 +49,15 @@ int32_t pictureSideNeeded(const PictureSteps& steps) {
     return steps.resize.width > steps.resize.height ? steps.resize.width : steps.resize.height;
 }
 
-bool pictureRead(FILE* in, const std::string& name, int32_t sideNeeded, Picture* picture,
-                 std::string* notes, std::string* error) {
+bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t sideNeeded,
+                 Picture* picture, std::string* notes, std::string* error) {
     const int first = fgetc(in);
     if (first != EOF) ungetc(first, in);
+    PictureKind reader = readerFor(first);
+    if (given == ImageFormat::Png) reader = PictureKind::Png;
+    if (given == ImageFormat::Pbm || given == ImageFormat::Pnm) reader = PictureKind::Netpbm;
     bool moreFrames = false;
-    switch (readerFor(first)) {
+    switch (reader) {
     case PictureKind::Png:
         if (pngRead(in, &picture->grey, error)) return true;
         *error = "cannot read the PNG file: " + *error;

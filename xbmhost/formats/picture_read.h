@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/file_names.h"
 #include "formats/netpbm.h"
 #include "picture/transform.h"
 
@@ -15,8 +16,9 @@
 int32_t pictureSideNeeded(const PictureSteps& steps);
 
 // Reads in from its first byte. name is the input's name ("-" for standard
-// input), for the format its extension claims. Lines worth a warning (without
+// input), for the format its extension claims. A format given (--format png,
+// pbm or pnm) is read as that format whatever the bytes. Lines worth a warning (without
 // the program's and file's names) are added to *notes, one per line. On
 // failure returns false with the reason, to follow the file's name.
-bool pictureRead(FILE* in, const std::string& name, int32_t sideNeeded, Picture* picture,
-                 std::string* notes, std::string* error);
+bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t sideNeeded,
+                 Picture* picture, std::string* notes, std::string* error);
