@@ -140,6 +140,18 @@ if [ ${#runner[@]} -eq 0 ]; then
   mkdir -p folder.png
   err=$(run convert folder.png out.xbm 2>&1 >/dev/null) && fail "a folder converted"
   [ "$err" = "folder.png: is a folder, not a picture" ] || fail "a folder: said '$err'"
+  # Headers that declare pictures far larger than their data are refused by
+  # their size, before anything is allocated for it.
+  while IFS='|' read -r bytes name said; do
+    printf "$bytes" > "$name"
+    err=$(run convert "$name" out.xbm 2>&1 >/dev/null) && fail "$name converted"
+    [[ $err == "$name: $said"* ]] || fail "$name: said '$err'"
+  done <<'TABLE'
+\xff\xd8\xff\xc0\0\x11\x08\xff\xdc\xff\xdc\x03\x01\x11\0\x02\x11\0\x03\x11\0\xff\xda\0\x0c\x03\x01\0\x02\x11\x03\x11\0\x3f\0|huge.jpg|the JPEG image is too large (65500 x 65500;
+GIF89a\x10\0\x10\0\0\0\0,\0\0\0\0\xff\xff\xff\xff\0\x08|huge.gif|the GIF image is too large (65535 x 65535;
+BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xa0\x86\x01\0\xa0\x86\x01\0\x01\0\x18\0\0\0\0\0|huge.bmp|the BMP image is too large (100000 x 100000;
+BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x18\0\0\0\0\0|cut.bmp|cannot read the BMP file: the file ends too soon
+TABLE
   # A big JPEG shrunk a lot is decoded at 1/8 by libjpeg-turbo's scaled
   # transform: the same pixels as djpeg -scale 1/8 resized alike.
   python3 - <<'PY'

@@ -18,7 +18,7 @@ int readBytes(GifFileType* gif, GifByteType* bytes, int count) {
 bool failed(int code, std::string* error) {
     const char* text = GifErrorString(code);
     *error = std::string("cannot read the GIF file: ") +
-             (text != nullptr ? text : "the library gave no reason");
+             (text != nullptr ? text : "the file is damaged or ends too soon");
     return false;
 }
 
