@@ -106,7 +106,8 @@ std::string pictureKindRefusal(PictureKind kind, const char* claimed) {
     std::string line;
     if (claimed != nullptr) {
         line = std::string("not a ") + claimed + " picture (it " +
-               (kind == PictureKind::Unknown ? "is not one of the kinds xbmhost knows"
+               (kind == PictureKind::Unknown ? std::string("is not one of the kinds xbmhost knows")
+                : kind == PictureKind::Empty ? std::string("is empty")
                                              : std::string("starts like ") +
                                                    pictureKindDescription(kind)) +
                ")";

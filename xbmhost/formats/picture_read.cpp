@@ -83,7 +83,8 @@ bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t s
     const PictureKind kind = pictureKindOf(start, length);
     const char* claimed = claimedFormat(name);
     if (kind == PictureKind::Xbm) {
-        *error = "an XBM file; convert it to PBM or PNG, or take a picture to XBM";
+        *error = "an XBM file already; xbmhost makes XBM files of other pictures, and "
+                 "load turns an XBM file into PBM or PNG";
         return false;
     }
     *error = pictureKindRefusal(kind, claimed);
