@@ -36,8 +36,12 @@ constexpr int BMP_MAX_PIXELS_LOG2 = 26;
 constexpr uint32_t BMP_MAX_ROWS_OFFSET = 1u << 20;
 constexpr size_t BMP_CHUNK = 65536;
 
-uint32_t little16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t little32(const uint8_t* p) { return little16(p) | little16(p + 2) << 16; }
+uint32_t little16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t little32(const uint8_t* p) {
+    return little16(p) | little16(p + 2) << 16;
+}
 
 // Reads until *bytes holds n bytes or the stream ends; the buffer grows only
 // as bytes arrive. False when interrupted.
@@ -101,8 +105,7 @@ bool bmpRead(FILE* in, GreyImage* image, std::string* error) {
     // they are decoded, so that a file cut short is refused, not filled in.
     // Each side is at most 2^24 and bits at most 2^16: no product overflows.
     if (compression != 0 && compression != 3)
-        return refuse("its rows are compressed (RLE or another method), which is not read",
-                      error);
+        return refuse("its rows are compressed (RLE or another method), which is not read", error);
     const uint32_t rowsOffset = little32(&bytes[10]);
     if (rowsOffset > BMP_MAX_ROWS_OFFSET)
         return refuse("its header places the rows too far into the file", error);
@@ -114,8 +117,8 @@ bool bmpRead(FILE* in, GreyImage* image, std::string* error) {
     if (!readUpTo(in, needed, &bytes)) return *error = "interrupted", false;
     if (bytes.size() < needed) return refuse("the file ends too soon", error);
     int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w,
-                                            &h, &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (pixels == nullptr) return refuse(stbi_failure_reason(), error);
     if (int64_t(w) != width || int64_t(h) != height) {
         stbi_image_free(pixels);

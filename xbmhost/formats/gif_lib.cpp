@@ -27,8 +27,7 @@ constexpr int INTERLACE_FIRST[4] = {0, 4, 2, 1};
 constexpr int INTERLACE_STEP[4] = {8, 8, 4, 2};
 
 // Reads the first image's rows into *level, as grey levels.
-bool readFrame(GifFileType* gif, int transparent, std::vector<uint8_t>* level,
-               std::string* error) {
+bool readFrame(GifFileType* gif, int transparent, std::vector<uint8_t>* level, std::string* error) {
     const GifImageDesc& desc = gif->Image;
     std::string why;
     if (!greyImageSizeAllowed(desc.Width, desc.Height, &why)) {
@@ -69,7 +68,8 @@ bool readFrame(GifFileType* gif, int transparent, std::vector<uint8_t>* level,
                 return failed(gif->Error, error);
             if (!desc.Interlace) level->resize(width * (y + 1));
             uint8_t* row = &(*level)[width * y];
-            for (size_t x = 0; x < width; ++x) row[x] = grey[indices[x]];
+            for (size_t x = 0; x < width; ++x)
+                row[x] = grey[indices[x]];
         }
     }
     return true;

@@ -128,12 +128,11 @@ bool decode(Decode* d) {
     d->cinfo.dct_method = JDCT_ISLOW;
     d->cinfo.scale_num = 1;
     d->cinfo.scale_denom = shrinkFor(d->cinfo.image_width, d->cinfo.image_height, d->sideNeeded);
-    const uint64_t pixels =
-        static_cast<uint64_t>(d->cinfo.image_width) * d->cinfo.image_height;
+    const uint64_t pixels = static_cast<uint64_t>(d->cinfo.image_width) * d->cinfo.image_height;
     const uint64_t budget = 6 * pixels + static_cast<uint64_t>(JPEG_MEMORY_FLOOR);
-    d->cinfo.mem->max_memory_to_use =
-        budget < static_cast<uint64_t>(JPEG_MEMORY_CEILING) ? static_cast<long>(budget)
-                                                            : JPEG_MEMORY_CEILING;
+    d->cinfo.mem->max_memory_to_use = budget < static_cast<uint64_t>(JPEG_MEMORY_CEILING)
+                                          ? static_cast<long>(budget)
+                                          : JPEG_MEMORY_CEILING;
     jpeg_start_decompress(&d->cinfo);
     d->width = static_cast<int32_t>(d->cinfo.output_width);
     d->height = static_cast<int32_t>(d->cinfo.output_height);

@@ -8,7 +8,9 @@ bool startsWith(const uint8_t* start, size_t length, const char* magic, size_t m
     return length >= magicLength && memcmp(start, magic, magicLength) == 0;
 }
 
-bool isNetpbmDigit(uint8_t c) { return c >= '1' && c <= '7'; }
+bool isNetpbmDigit(uint8_t c) {
+    return c >= '1' && c <= '7';
+}
 
 // Bytes that plain text (ASCII or UTF-8) is made of: printable ASCII, tab,
 // line ends, form feed, and bytes of multibyte UTF-8 sequences.
@@ -21,8 +23,8 @@ PictureKind mediaFileKind(const uint8_t* start, size_t length) {
     if (length < 12 || memcmp(start + 4, "ftyp", 4) != 0) return PictureKind::Unknown;
     const uint8_t* brand = start + 8;
     if (memcmp(brand, "avif", 4) == 0 || memcmp(brand, "avis", 4) == 0) return PictureKind::Avif;
-    static const char* const HEIF_BRANDS[] = {"heic", "heix", "hevc", "hevx", "heim",
-                                              "heis", "mif1", "msf1"};
+    static const char* const HEIF_BRANDS[] = {"heic", "heix", "hevc", "hevx",
+                                              "heim", "heis", "mif1", "msf1"};
     for (const char* heif : HEIF_BRANDS)
         if (memcmp(brand, heif, 4) == 0) return PictureKind::Heif;
     return PictureKind::Unknown;
@@ -79,25 +81,44 @@ bool pictureKindRead(PictureKind kind) {
 
 const char* pictureKindDescription(PictureKind kind) {
     switch (kind) {
-    case PictureKind::Unknown: return "a file of no kind xbmhost knows";
-    case PictureKind::Empty: return "an empty file";
-    case PictureKind::Text: return "text";
-    case PictureKind::Png: return "a PNG picture";
-    case PictureKind::Jpeg: return "a JPEG picture";
-    case PictureKind::Gif: return "a GIF picture";
-    case PictureKind::Bmp: return "a BMP picture";
-    case PictureKind::Netpbm: return "a netpbm picture";
-    case PictureKind::Xbm: return "an XBM file";
-    case PictureKind::WebP: return "a WebP picture";
-    case PictureKind::Tiff: return "a TIFF picture";
-    case PictureKind::Ico: return "a Windows icon (ICO or CUR)";
-    case PictureKind::Qoi: return "a QOI picture";
-    case PictureKind::Heif: return "a HEIF picture";
-    case PictureKind::Avif: return "an AVIF picture";
-    case PictureKind::Pdf: return "a PDF document";
-    case PictureKind::Svg: return "an SVG drawing";
-    case PictureKind::Jpeg2000: return "a JPEG 2000 picture";
-    case PictureKind::Psd: return "a Photoshop document";
+    case PictureKind::Unknown:
+        return "a file of no kind xbmhost knows";
+    case PictureKind::Empty:
+        return "an empty file";
+    case PictureKind::Text:
+        return "text";
+    case PictureKind::Png:
+        return "a PNG picture";
+    case PictureKind::Jpeg:
+        return "a JPEG picture";
+    case PictureKind::Gif:
+        return "a GIF picture";
+    case PictureKind::Bmp:
+        return "a BMP picture";
+    case PictureKind::Netpbm:
+        return "a netpbm picture";
+    case PictureKind::Xbm:
+        return "an XBM file";
+    case PictureKind::WebP:
+        return "a WebP picture";
+    case PictureKind::Tiff:
+        return "a TIFF picture";
+    case PictureKind::Ico:
+        return "a Windows icon (ICO or CUR)";
+    case PictureKind::Qoi:
+        return "a QOI picture";
+    case PictureKind::Heif:
+        return "a HEIF picture";
+    case PictureKind::Avif:
+        return "an AVIF picture";
+    case PictureKind::Pdf:
+        return "a PDF document";
+    case PictureKind::Svg:
+        return "an SVG drawing";
+    case PictureKind::Jpeg2000:
+        return "a JPEG 2000 picture";
+    case PictureKind::Psd:
+        return "a Photoshop document";
     }
     return "a file of no kind xbmhost knows";
 }
@@ -107,9 +128,9 @@ std::string pictureKindRefusal(PictureKind kind, const char* claimed) {
     if (claimed != nullptr) {
         line = std::string("not a ") + claimed + " picture (it " +
                (kind == PictureKind::Unknown ? std::string("is not one of the kinds xbmhost knows")
-                : kind == PictureKind::Empty ? std::string("is empty")
-                                             : std::string("starts like ") +
-                                                   pictureKindDescription(kind)) +
+                : kind == PictureKind::Empty
+                    ? std::string("is empty")
+                    : std::string("starts like ") + pictureKindDescription(kind)) +
                ")";
     } else {
         line = pictureKindDescription(kind);

@@ -21,9 +21,9 @@ const char* claimedFormat(const std::string& name) {
     static const struct {
         const char* extension;
         const char* format;
-    } CLAIMS[] = {{"png", "PNG"},  {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"jpe", "JPEG"},
-                  {"gif", "GIF"},  {"bmp", "BMP"},  {"dib", "BMP"},   {"pbm", "PBM"},
-                  {"pgm", "PGM"},  {"ppm", "PPM"},  {"pam", "PAM"},   {"pnm", "netpbm"},
+    } CLAIMS[] = {{"png", "PNG"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"jpe", "JPEG"},
+                  {"gif", "GIF"}, {"bmp", "BMP"},  {"dib", "BMP"},   {"pbm", "PBM"},
+                  {"pgm", "PGM"}, {"ppm", "PPM"},  {"pam", "PAM"},   {"pnm", "netpbm"},
                   {"xbm", "XBM"}};
     for (const auto& claim : CLAIMS)
         if (ext == claim.extension) return claim.format;
@@ -34,12 +34,18 @@ const char* claimedFormat(const std::string& name) {
 // its own signature. Unknown for any other first byte.
 PictureKind readerFor(int first) {
     switch (first) {
-    case 0x89: return PictureKind::Png;
-    case 0xFF: return PictureKind::Jpeg;
-    case 'G': return PictureKind::Gif;
-    case 'B': return PictureKind::Bmp;
-    case 'P': return PictureKind::Netpbm;
-    default: return PictureKind::Unknown;
+    case 0x89:
+        return PictureKind::Png;
+    case 0xFF:
+        return PictureKind::Jpeg;
+    case 'G':
+        return PictureKind::Gif;
+    case 'B':
+        return PictureKind::Bmp;
+    case 'P':
+        return PictureKind::Netpbm;
+    default:
+        return PictureKind::Unknown;
     }
 }
 
@@ -62,14 +68,19 @@ bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t s
         if (pngRead(in, &picture->grey, error)) return true;
         *error = "cannot read the PNG file: " + *error;
         return false;
-    case PictureKind::Jpeg: return jpegRead(in, sideNeeded, &picture->grey, error);
+    case PictureKind::Jpeg:
+        return jpegRead(in, sideNeeded, &picture->grey, error);
     case PictureKind::Gif:
         if (!gifRead(in, &picture->grey, &moreFrames, error)) return false;
-        if (moreFrames) *notes += "the GIF holds more than one frame; only the first is converted\n";
+        if (moreFrames)
+            *notes += "the GIF holds more than one frame; only the first is converted\n";
         return true;
-    case PictureKind::Bmp: return bmpRead(in, &picture->grey, error);
-    case PictureKind::Netpbm: return netpbmRead(in, picture, error);
-    default: break;
+    case PictureKind::Bmp:
+        return bmpRead(in, &picture->grey, error);
+    case PictureKind::Netpbm:
+        return netpbmRead(in, picture, error);
+    default:
+        break;
     }
     uint8_t start[PICTURE_KIND_PREFIX];
     const size_t length = fread(start, 1, sizeof start, in);

@@ -1,6 +1,6 @@
 // PNG, and JPEG, GIF and BMP in, through the Windows Imaging Component
-// (windowscodecs), the system's own imaging library. Files pass through memory streams, so standard input and
-// output work as files do.
+// (windowscodecs), the system's own imaging library. Files pass through
+// memory streams, so standard input and output work as files do.
 #include <windows.h>
 #include <wincodec.h>
 
@@ -89,8 +89,8 @@ bool readAll(FILE* in, std::vector<uint8_t>* bytes) {
 
 // The first frame of a picture in any format the system reads, as grey
 // levels laid over white; *frames gets the number of frames.
-bool wicRead(const std::vector<uint8_t>& bytes, const char* kind, GreyImage* image,
-             UINT* frames, std::string* error) {
+bool wicRead(const std::vector<uint8_t>& bytes, const char* kind, GreyImage* image, UINT* frames,
+             std::string* error) {
     Imaging imaging;
     HRESULT hr = imaging.start();
     if (FAILED(hr)) return *error = reason("start", hr), false;
