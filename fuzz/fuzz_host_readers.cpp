@@ -1,5 +1,6 @@
 // The example host's picture readers on any bytes: netpbm's formats (PBM,
-// PGM, PPM, PAM) and PNG through the platform's library. Whatever the header declares, a reader
+// PGM, PPM, PAM), PNG, JPEG, GIF and BMP through their libraries, and the
+// choice among them by the first bytes. Whatever the header declares, a reader
 // refuses with a reason or delivers a picture whose rows are all there; no
 // size from the file may overflow, over-allocate or end the process.
 #include <stdint.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "formats/netpbm.h"
+#include "formats/picture_read.h"
+#include "formats/picture_readers.h"
 #include "formats/png_io.h"
 
 namespace {
@@ -34,17 +37,21 @@ void check(bool read, const Picture& picture, const std::string& error) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    for (int reader = 0; reader < 2; ++reader) {
+    for (int reader = 0; reader < 6; ++reader) {
         FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
         if (f == nullptr) return 0;
         Picture picture;
-        std::string error;
-        bool read;
-        if (reader == 0) {
-            read = netpbmRead(f, 255, &picture, &error);
-        } else {
-            picture.oneBit = false;
-            read = pngRead(f, 255, &picture.grey, &error);
+        std::string error, notes;
+        bool moreFrames = false;
+        bool read = false;
+        switch (reader) {
+        case 0: read = netpbmRead(f, 255, &picture, &error); break;
+        case 1: read = pngRead(f, 255, &picture.grey, &error); break;
+        // A shrink while decoding, as a resize asks for, from the last byte.
+        case 2: read = jpegRead(f, data[size - 1] % 64, &picture.grey, &error); break;
+        case 3: read = gifRead(f, 255, &picture.grey, &moreFrames, &error); break;
+        case 4: read = bmpRead(f, 255, &picture.grey, &error); break;
+        default: read = pictureRead(f, "-", ImageFormat::Unknown, 0, 255, &picture, &notes, &error); break;
         }
         fclose(f);
         check(read, picture, error);

@@ -17,6 +17,7 @@ for target in fuzz_info_load fuzz_decode_paths fuzz_save fuzz_host_readers; do
     # files and headers that declare huge sizes.
     python3 "$here/../tests/xbmhost/make_pngs.py" "$corpus/seeds" >/dev/null
     mv "$corpus"/seeds/* "$corpus"/ && rmdir "$corpus/seeds"
+    cp "$here"/seeds/host/* "$corpus"/
     dict="$here/pnm_png.dict"
   elif [ "$target" != fuzz_save ]; then
     cp "$here"/../samples/*.xbm "$here"/seeds/* "$corpus"/ 2>/dev/null || true

@@ -25,7 +25,7 @@ echo "lintian --pedantic: nothing to report"
 
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$dev_deb" Depends)" = "xbmfilter (= $version)" ] || fail "xbmfilter-dev Depends: $(field "$dev_deb" Depends)"
-grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*), libgcc-s1 (>= [0-9.]*), libspng0 (>= [0-9.]*), libstdc++6 (>= [0-9.]*)$" \
+grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*), libgcc-s1 (>= [0-9.]*), libgif7 (>= [0-9.]*), libjpeg62-turbo (>= [0-9.]*), libspng0 (>= [0-9.]*), libstdc++6 (>= [0-9.]*)$" \
   <<<"$(field "$host_deb" Depends)" || fail "xbmhost Depends: $(field "$host_deb" Depends)"
 [ -z "$(field "$host_deb" Recommends)" ] || fail "xbmhost Recommends: $(field "$host_deb" Recommends)"
 for deb in "$module_deb" "$dev_deb" "$host_deb"; do

@@ -40,11 +40,12 @@ if grep -rlaF -e "$build" -e "$root" -e "$work/staged" "$prefix"; then
 fi
 # The example host carries the stand-in kernel and offers its six operations
 # to the module; it links the system's C and C++ runtime, the maths library
-# and libspng as Debian ships them, and has no run path.
+# and the picture libraries (libspng, giflib, libjpeg-turbo) as Debian ships
+# them, and has no run path.
 dynamic=$(readelf -d "$prefix/bin/xbmhost")
 if grep -qE '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then fail "xbmhost has a run path"; fi
 needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | sort | tr '\n' ' ')
-[ "$needed" = "libc.so.6 libgcc_s.so.1 libm.so.6 libspng.so.0 libstdc++.so.6 " ] \
+[ "$needed" = "libc.so.6 libgcc_s.so.1 libgif.so.7 libjpeg.so.62 libm.so.6 libspng.so.0 libstdc++.so.6 " ] \
   || fail "xbmhost needs $needed"
 exported=$(nm -D --defined-only "$prefix/bin/xbmhost" | awk '$3 ~ /^krn/ {print $3}' \
   | sort | tr '\n' ' ')

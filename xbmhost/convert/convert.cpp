@@ -7,6 +7,7 @@
 #include "base/module_calls.h"
 #include "convert/temporary_file.h"
 #include "formats/netpbm.h"
+#include "formats/picture_read.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
 #include "platform/file_status.h"
@@ -182,7 +183,7 @@ bool fromXbm(const XbmModule* module, const std::string& in, const std::string& 
 }
 
 bool toXbm(const XbmModule* module, const std::string& in, const std::string& out,
-           const ConvertOptions& options, std::string* message, std::string* /*warnings*/) {
+           const ConvertOptions& options, std::string* message, std::string* warnings) {
     // The module is handed a file in a folder beside the output: a name it
     // cannot be handed is refused before anything is read or made.
     std::string checked;
@@ -206,21 +207,17 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
         if (f != stdin) fclose(f);
         return false;
     }
-    ImageFormat format = options.format;
-    if (format == ImageFormat::Unknown && in != "-") format = formatOfName(in);
-    if (format != ImageFormat::Pbm && format != ImageFormat::Pnm && format != ImageFormat::Png)
-        format = first == 0x89 ? ImageFormat::Png : ImageFormat::Pbm;
     Picture picture;
-    std::string error;
-    const bool read =
-        format == ImageFormat::Png ? pngRead(f, options.steps.background, &picture.grey, &error)
-                                   : netpbmRead(f, options.steps.background, &picture, &error);
+    std::string error, notes;
+    const bool read = pictureRead(f, in, options.format, pictureSideNeeded(options.steps),
+                                  options.steps.background, &picture, &notes, &error);
     if (f != stdin) fclose(f);
     if (!read) {
-        *message =
-            in + ": " + (format == ImageFormat::Png ? "cannot read the PNG file: " : "") + error;
+        *message = in + ": " + error;
         return false;
     }
+    for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
+        *warnings += "xbmhost: warning: " + in + ": " + notes.substr(at, end + 1 - at);
     HostBitmap image;
     if (!makeOneBit(&picture, options, &image, &error)) {
         *message = in + ": " + error;

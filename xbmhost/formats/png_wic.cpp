@@ -1,6 +1,6 @@
-// PNG through the Windows Imaging Component (windowscodecs), the system's own
-// imaging library. Files pass through memory streams, so standard input and
-// output work as files do.
+// PNG, and JPEG, GIF and BMP in, through the Windows Imaging Component
+// (windowscodecs), the system's own imaging library. Files pass through
+// memory streams, so standard input and output work as files do.
 #include <windows.h>
 #include <wincodec.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/image_limits.h"
+#include "formats/picture_readers.h"
 #include "formats/png_io.h"
 #include "platform/interrupts.h"
 
@@ -86,26 +87,19 @@ bool readAll(FILE* in, std::vector<uint8_t>* bytes) {
     return ferror(in) == 0;
 }
 
-} // namespace
-
-bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!readAll(in, &bytes)) {
-        *error = "the file cannot be read";
-        return false;
-    }
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || memcmp(bytes.data(), SIGNATURE, 8) != 0) {
-        *error = "not a PNG file (no PNG signature)";
-        return false;
-    }
+// The first frame of a picture in any format the system reads, as grey
+// levels laid over the background level; *frames gets the number of frames.
+bool wicRead(const std::vector<uint8_t>& bytes, const char* kind, uint8_t background,
+             GreyImage* image, UINT* frames, std::string* error) {
     Imaging imaging;
     HRESULT hr = imaging.start();
     if (FAILED(hr)) return *error = reason("start", hr), false;
     Com<IWICStream> stream;
     hr = imaging.factory->CreateStream(stream.out());
+    // The stream only reads the bytes.
     if (SUCCEEDED(hr))
-        hr = stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+        hr = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                          static_cast<DWORD>(bytes.size()));
     if (FAILED(hr)) return *error = reason("stream", hr), false;
     // Metadata (text, colour profiles) is read only when asked for, and this
     // reader never asks: no compressed chunk is inflated.
@@ -113,6 +107,8 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
     hr = imaging.factory->CreateDecoderFromStream(stream.p, &GUID_VendorMicrosoft,
                                                   WICDecodeMetadataCacheOnDemand, decoder.out());
     if (FAILED(hr)) return *error = reason("decoder", hr), false;
+    hr = decoder->GetFrameCount(frames);
+    if (FAILED(hr)) return *error = reason("frames", hr), false;
     Com<IWICBitmapFrameDecode> frame;
     hr = decoder->GetFrame(0, frame.out());
     if (FAILED(hr)) return *error = reason("frame", hr), false;
@@ -124,7 +120,7 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
     if (FAILED(hr)) return *error = reason("size", hr), false;
     std::string why;
     if (!greyImageSizeAllowed(width, height, &why)) {
-        *error = "the PNG image " + why;
+        *error = std::string("the ") + kind + " image " + why;
         return false;
     }
     // The grey picture grows as rows arrive, as with libspng.
@@ -152,6 +148,58 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
     image->height = static_cast<int32_t>(height);
     image->level = std::move(level);
     return true;
+}
+
+// The whole file, then the system's decoder; the readers' own messages name
+// the format.
+bool readWhole(FILE* in, const char* kind, uint8_t background, GreyImage* image, UINT* frames,
+               std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!readAll(in, &bytes)) {
+        *error = "the file cannot be read";
+        return false;
+    }
+    if (wicRead(bytes, kind, background, image, frames, error)) return true;
+    if (error->compare(0, 4, "the ") != 0 && *error != "interrupted")
+        *error = std::string("cannot read the ") + kind + " file: " + *error;
+    return false;
+}
+
+} // namespace
+
+bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!readAll(in, &bytes)) {
+        *error = "the file cannot be read";
+        return false;
+    }
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || memcmp(bytes.data(), SIGNATURE, 8) != 0) {
+        *error = "not a PNG file (no PNG signature)";
+        return false;
+    }
+    UINT frames = 0;
+    return wicRead(bytes, "PNG", background, image, &frames, error);
+}
+
+// The system's JPEG decoder does not shrink while decoding: the picture comes
+// whole, and the resize step alone makes it smaller.
+bool jpegRead(FILE* in, int32_t, GreyImage* image, std::string* error) {
+    UINT frames = 0;
+    return readWhole(in, "JPEG", 255, image, &frames, error);
+}
+
+bool gifRead(FILE* in, uint8_t background, GreyImage* image, bool* moreFrames,
+             std::string* error) {
+    UINT frames = 0;
+    if (!readWhole(in, "GIF", background, image, &frames, error)) return false;
+    *moreFrames = frames > 1;
+    return true;
+}
+
+bool bmpRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
+    UINT frames = 0;
+    return readWhole(in, "BMP", background, image, &frames, error);
 }
 
 struct PngWriter {

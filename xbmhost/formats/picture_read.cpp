@@ -1,0 +1,103 @@
+#include "formats/picture_read.h"
+
+#include <ctype.h>
+
+#include "base/file_names.h"
+#include "formats/picture_kinds.h"
+#include "formats/picture_readers.h"
+#include "formats/png_io.h"
+#include "platform/file_status.h"
+
+namespace {
+
+// The format a name's extension claims, for messages; null when none.
+const char* claimedFormat(const std::string& name) {
+    const std::string base = baseName(name);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos) return nullptr;
+    std::string ext;
+    for (size_t i = dot + 1; i < base.size(); ++i)
+        ext += static_cast<char>(tolower(static_cast<unsigned char>(base[i])));
+    static const struct {
+        const char* extension;
+        const char* format;
+    } CLAIMS[] = {{"png", "PNG"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"jpe", "JPEG"},
+                  {"gif", "GIF"}, {"bmp", "BMP"},  {"dib", "BMP"},   {"pbm", "PBM"},
+                  {"pgm", "PGM"}, {"ppm", "PPM"},  {"pam", "PAM"},   {"pnm", "netpbm"},
+                  {"xbm", "XBM"}};
+    for (const auto& claim : CLAIMS)
+        if (ext == claim.extension) return claim.format;
+    return nullptr;
+}
+
+// The kind whose reader a first byte leads to; each reader checks the rest of
+// its own signature. Unknown for any other first byte.
+PictureKind readerFor(int first) {
+    switch (first) {
+    case 0x89:
+        return PictureKind::Png;
+    case 0xFF:
+        return PictureKind::Jpeg;
+    case 'G':
+        return PictureKind::Gif;
+    case 'B':
+        return PictureKind::Bmp;
+    case 'P':
+        return PictureKind::Netpbm;
+    default:
+        return PictureKind::Unknown;
+    }
+}
+
+} // namespace
+
+int32_t pictureSideNeeded(const PictureSteps& steps) {
+    return steps.resize.width > steps.resize.height ? steps.resize.width : steps.resize.height;
+}
+
+bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t sideNeeded,
+                 uint8_t background, Picture* picture, std::string* notes, std::string* error) {
+    const int first = fgetc(in);
+    if (first != EOF) ungetc(first, in);
+    PictureKind reader = readerFor(first);
+    if (given == ImageFormat::Png) reader = PictureKind::Png;
+    if (given == ImageFormat::Pbm || given == ImageFormat::Pnm) reader = PictureKind::Netpbm;
+    bool moreFrames = false;
+    switch (reader) {
+    case PictureKind::Png:
+        if (pngRead(in, background, &picture->grey, error)) return true;
+        *error = "cannot read the PNG file: " + *error;
+        return false;
+    case PictureKind::Jpeg:
+        return jpegRead(in, sideNeeded, &picture->grey, error);
+    case PictureKind::Gif:
+        if (!gifRead(in, background, &picture->grey, &moreFrames, error)) return false;
+        if (moreFrames)
+            *notes += "the GIF holds more than one frame; only the first is converted\n";
+        return true;
+    case PictureKind::Bmp:
+        return bmpRead(in, background, &picture->grey, error);
+    case PictureKind::Netpbm:
+        return netpbmRead(in, background, picture, error);
+    default:
+        break;
+    }
+    uint8_t start[PICTURE_KIND_PREFIX];
+    const size_t length = fread(start, 1, sizeof start, in);
+    if (length == 0 && ferror(in) != 0) {
+        FileKind fileKind = FileKind::Other;
+        const bool folder = name != "-" && !failed(fileKindOf(name, true, &fileKind)) &&
+                            fileKind == FileKind::Folder;
+        *error = folder ? "is a folder, not a picture" : "the file cannot be read";
+        return false;
+    }
+    const PictureKind kind = pictureKindOf(start, length);
+    const char* claimed = claimedFormat(name);
+    if (kind == PictureKind::Xbm) {
+        *error = "an XBM file already; xbmhost makes XBM files of other pictures, and "
+                 "load turns an XBM file into PBM or PNG";
+        return false;
+    }
+    *error = pictureKindRefusal(kind, claimed);
+    return false;
+}
