@@ -57,6 +57,7 @@ struct Run {
     const Batch* batch;
     size_t n;
     bool outputsNew = false; // the folder was empty
+    ConvertOptions options; // the batch's, its outputs checked against its inputs
     std::vector<std::string> outputs;
     std::vector<std::string> messages; // refused beforehand
     // Written by the lookups, one element per file (no two threads share
@@ -139,7 +140,7 @@ void convertOne(Run* r, size_t i) {
         } else if (replaced != NO_CLASH) {
             message = clashMessage(*r, i, replaced);
         } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
-                                batch.options, &message, &warnings)) {
+                                r->options, &message, &warnings)) {
             if (message.empty()) message = batch.inputs[i] + ": refused";
         }
     }
@@ -216,6 +217,8 @@ int runBatch(const Batch& batch) {
     }
     Run r;
     r.batch = &batch;
+    r.options = batch.options;
+    r.options.outputsChecked = true;
     const size_t n = r.n = batch.inputs.size();
     r.outputs.resize(n);
     r.messages.resize(n);

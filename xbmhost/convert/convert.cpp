@@ -129,11 +129,16 @@ bool fromXbmFile(const XbmModule* module, const std::string& in, const std::stri
     if (!loadFormatWritable(format, out, message)) return false;
     std::string name;
     if (!moduleName(in, &name, message)) return false;
-    if (outputIsInput(in, out, message)) return false;
-    if (!xbmInputReadable(in, message)) return false;
+    if (!options.outputsChecked && outputIsInput(in, out, message)) return false;
     FltFileInfo info;
     int32_t res = queryInfo(module, name, &info);
     if (res != RES_OK) {
+        // The module says only that it could not open or read the file; the
+        // system says why, asked after the fact so that a file that opens
+        // costs no second opening.
+        if ((res == RES_OPEN_FAILED || res == RES_READ_FAILED) && !interrupted() &&
+            !xbmInputReadable(in, message))
+            return false;
         *message = refusal(label, res);
         return false;
     }
@@ -188,7 +193,7 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
     // cannot be handed is refused before anything is read or made.
     std::string checked;
     if (out != "-" && !moduleName(out, &checked, message)) return false;
-    if (outputIsInput(in, out, message)) return false;
+    if (!options.outputsChecked && outputIsInput(in, out, message)) return false;
     if (!extensionAgrees(out, ImageFormat::Xbm, message)) return false;
     FILE* f = stdin;
     if (in == "-") {

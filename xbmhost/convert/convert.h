@@ -19,6 +19,9 @@ struct ConvertOptions {
     OneBitRule rule;    // save: how grey becomes black and white
     HostSaveOptions save;
     std::string name; // --name: the identifier to write; empty: from the output's name
+    // A batch compared every output with every input before it began, so a
+    // conversion need not look again.
+    bool outputsChecked = false;
 };
 
 // in "-" is standard input (staged first: the module reads only named
