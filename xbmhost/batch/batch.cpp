@@ -11,7 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <set>
+#include <unordered_set>
 
 #include "batch/workers.h"
 #include "platform/file_status.h"
@@ -172,24 +172,28 @@ void nameOutputs(Run* r) {
         extension = formatExtension(batch.options.format == ImageFormat::Png ? ImageFormat::Png
                                                                              : ImageFormat::Pbm);
     }
-    std::set<std::string> plain, taken;
+    // Hashed: a batch of thousands of names in one folder shares long
+    // prefixes, which ordered comparisons would read again and again.
+    std::unordered_set<std::string> plain, taken;
+    plain.reserve(r->n);
+    taken.reserve(r->n);
     for (size_t i = 0; i < r->n; ++i) {
         r->outputs[i] = outputNameIn(batch.outDir, batch.inputs[i], extension);
         plain.insert(folded(r->outputs[i]));
     }
     for (size_t i = 0; i < r->n; ++i) {
         std::string name = r->outputs[i];
+        std::string key = folded(name);
         // At most 2n names are plain or taken, so the search ends by 2n + 2.
-        for (size_t k = 2; taken.count(folded(name)) != 0 ||
-                           (k > 2 && plain.count(folded(name)) != 0);
-             ++k) {
+        for (size_t k = 2; taken.count(key) != 0 || (k > 2 && plain.count(key) != 0); ++k) {
             std::string numbered = std::to_string(k);
             numbered.insert(0, 1, '-');
             numbered += extension;
             name = outputNameIn(batch.outDir, batch.inputs[i], numbered.c_str());
+            key = folded(name);
         }
-        taken.insert(folded(name));
-        r->outputs[i] = name;
+        taken.insert(std::move(key));
+        r->outputs[i] = std::move(name);
     }
 }
 
