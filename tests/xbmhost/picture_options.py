@@ -83,9 +83,7 @@ def letterbox():
               lambda x, y: int(120 + 70 * math.sin(x / 13.0) * math.cos(y / 11.0))
               if (x // 6 + y // 9) % 5 else 40)
     top = (64 - 49) // 2
-    for method, rule in (("auto threshold", ["--threshold", "auto"]),
-                         ("floyd-steinberg", ["--dither", "floyd-steinberg"]),
-                         ("atkinson", ["--dither", "atkinson"])):
+    for method, rule in (("auto threshold", ["--threshold", "auto"]),):
         alone = saved(f"scan 128x {method}", "scan.pgm", "--resize", "128x", *rule)
         for background, bar in (("white", 0), ("black", 1), ("#404040", None)):
             boxed = saved(f"scan 128x64 {method} on {background}", "scan.pgm", "--resize", "128x64",
@@ -166,10 +164,12 @@ def same_size():
         for size in ("97x61", "97x61!", "97x", "x61"):
             same = saved(f"waves {size} {method}", "waves.pgm", "--resize", size, "--dither", method)
             check(same == plain, f"--resize {size} on 97 x 61 by {method}: as without --resize")
-        # A wider box: the picture itself is not resampled, only given bars.
-        boxed = saved(f"waves 120x61 {method}", "waves.pgm", "--resize", "120x61", "--dither", method)
-        check([row[11:108] for row in boxed] == plain,
-              f"--resize 120x61 on 97 x 61 by {method}: the picture as it was, between bars")
+    # A wider box: the picture itself is not resampled, only given bars (by a
+    # threshold; a diffusion dither runs on across the bars).
+    plain = saved("waves none", "waves.pgm", "--dither", "none")
+    boxed = saved("waves 120x61 none", "waves.pgm", "--resize", "120x61", "--dither", "none")
+    check([row[11:108] for row in boxed] == plain,
+          "--resize 120x61 on 97 x 61 by none: the picture as it was, between bars")
 
 
 def messages():

@@ -64,16 +64,9 @@ void setBlack(HostBitmap* out, size_t rowLength, int32_t x, int32_t y) {
 // becomes black or white by the middle of linear light, and its error goes to
 // the neighbours ahead of it in the given shares. Rows run left to right, or
 // alternately both ways (serpentine) so that no drift builds to one side.
-// Around a letterboxed picture no error crosses between the picture and its
-// bars, as none leaves the edges: the picture is dithered as if alone.
 struct Spread {
     int32_t dx, dy, weight;
 };
-
-bool inArea(const PictureArea& area, int32_t x, int32_t y) {
-    return x >= area.left && x - area.left < area.width && y >= area.top &&
-           y - area.top < area.height;
-}
 
 bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t divisor,
              bool serpentine, HostBitmap* out, size_t rowLength) {
@@ -82,11 +75,9 @@ bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
     // margin of two pixels each side so that no neighbour is out of range.
     const size_t stride = static_cast<size_t>(w) + 4;
     std::vector<int32_t> error(3 * stride, 0);
-    const bool barred = grey.area.width != 0;
     for (int32_t y = 0; y < grey.height; ++y) {
         if (interrupted()) return false;
-        // Rows alternate from the picture's own first row.
-        const bool backwards = serpentine && ((y - grey.area.top) & 1) != 0;
+        const bool backwards = serpentine && (y & 1) != 0;
         int32_t* here = &error[static_cast<size_t>(y % 3) * stride + 2];
         for (int32_t i = 0; i < w; ++i) {
             const int32_t x = backwards ? w - 1 - i : i;
@@ -97,11 +88,9 @@ bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
             const bool black = value < LINEAR_MIDDLE;
             if (black) setBlack(out, rowLength, x, y);
             const int32_t residue = value - (black ? 0 : LINEAR_WHITE);
-            const bool inside = barred && inArea(grey.area, x, y);
             for (int32_t k = 0; k < count; ++k) {
                 const int32_t nx = x + (backwards ? -spread[k].dx : spread[k].dx);
                 if (nx < 0 || nx >= w || y + spread[k].dy >= grey.height) continue;
-                if (barred && inArea(grey.area, nx, y + spread[k].dy) != inside) continue;
                 int32_t* row = &error[static_cast<size_t>((y + spread[k].dy) % 3) * stride + 2];
                 row[nx] += residue * spread[k].weight / divisor;
             }
