@@ -48,12 +48,6 @@ std::string writingFailed(const std::string& out, const RowSink& sink) {
     return cannotMessage(out, "write the file", sink.error);
 }
 
-// The first byte, put back; EOF at the end or when the read failed.
-int peekByte(FILE* in) {
-    const int c = fgetc(in);
-    if (c != EOF) ungetc(c, in);
-    return c;
-}
 
 // An output that is one of the inputs would be destroyed by its own conversion.
 bool outputIsInput(const std::string& in, const std::string& out, std::string* message) {
@@ -204,13 +198,6 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
             *message = cannotMessage(in, "open the file", e);
             return false;
         }
-    }
-    // A pipe or FIFO may keep its first byte waiting: a signal that ends the
-    // wait ends the conversion here, before any reader tries again.
-    const int first = peekByte(f);
-    if (first == EOF && ferror(f) != 0 && interrupted()) {
-        if (f != stdin) fclose(f);
-        return false;
     }
     Picture picture;
     std::string error, notes;

@@ -49,6 +49,15 @@ PictureKind readerFor(int first) {
     }
 }
 
+// A file whose bytes cannot be read: a folder says so.
+bool unreadable(const std::string& name, std::string* error) {
+    FileKind fileKind = FileKind::Other;
+    const bool folder = name != "-" && !failed(fileKindOf(name, true, &fileKind)) &&
+                        fileKind == FileKind::Folder;
+    *error = folder ? "is a folder, not a picture" : "the file cannot be read";
+    return false;
+}
+
 } // namespace
 
 int32_t pictureSideNeeded(const PictureSteps& steps) {
@@ -59,6 +68,9 @@ bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t s
                  uint8_t background, Picture* picture, std::string* notes, std::string* error) {
     const int first = fgetc(in);
     if (first != EOF) ungetc(first, in);
+    // A first byte that cannot be read ends here: a reader trying again would
+    // wait once more on a pipe whose wait a signal ended.
+    if (first == EOF && ferror(in) != 0) return unreadable(name, error);
     PictureKind reader = readerFor(first);
     if (given == ImageFormat::Png) reader = PictureKind::Png;
     if (given == ImageFormat::Pbm || given == ImageFormat::Pnm) reader = PictureKind::Netpbm;
@@ -84,13 +96,7 @@ bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t s
     }
     uint8_t start[PICTURE_KIND_PREFIX];
     const size_t length = fread(start, 1, sizeof start, in);
-    if (length == 0 && ferror(in) != 0) {
-        FileKind fileKind = FileKind::Other;
-        const bool folder = name != "-" && !failed(fileKindOf(name, true, &fileKind)) &&
-                            fileKind == FileKind::Folder;
-        *error = folder ? "is a folder, not a picture" : "the file cannot be read";
-        return false;
-    }
+    if (length == 0 && ferror(in) != 0) return unreadable(name, error);
     const PictureKind kind = pictureKindOf(start, length);
     const char* claimed = claimedFormat(name);
     if (kind == PictureKind::Xbm) {
