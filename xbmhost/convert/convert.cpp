@@ -48,7 +48,6 @@ std::string writingFailed(const std::string& out, const RowSink& sink) {
     return cannotMessage(out, "write the file", sink.error);
 }
 
-
 // An output that is one of the inputs would be destroyed by its own conversion.
 bool outputIsInput(const std::string& in, const std::string& out, std::string* message) {
     if (in == "-" || out == "-" || !sameFile(in, out)) return false;
