@@ -55,6 +55,8 @@ if find "$prefix" -name 'libvelkor32*' | grep .; then fail "a kernel library is 
 for f in $module_file bin/xbmhost; do
   file -b "$prefix/$f" | grep -q ", stripped" || fail "$f is not stripped"
 done
+# A plug-in loaded by its path: no soname for a program to record.
+if readelf -d "$prefix/$module_file" | grep -q '(SONAME)'; then fail "the module has a soname"; fi
 
 "$prefix/bin/xbmhost" --version > "$work/version.txt"
 version=$(sed -n 's/^#define XBMFILTER_VERSION "\(.*\)"/\1/p' "$prefix/include/xbmfilter_version.h")
