@@ -1,138 +1,528 @@
 /*
- * A small host built against an installed xbmfilter: it supplies the six kernel
- * operations itself (over stdio), loads the module at run time from the path
- * its build was given, and prints each file's size and a checksum of its rows.
- * usage: consumer FILE.xbm...
+ * A small host for the xbmfilter module: it loads the module at run time,
+ * prints the module's release, queries and loads each XBM file named, and with
+ * -o saves the last one through the module and loads the saved file back.
+ *   usage: consumer [-o OUT.xbm] FILE.xbm...
+ * The module is 32-bit, so the host is too. Every answer is checked; a failure
+ * is named on stderr and the exit status is 1 (a file) or 2 (the module).
  *
- * The module is 32-bit, so the host is too. Built with CMake (CMakeLists.txt
- * beside this file):
- *   CFLAGS=-m32 cmake -S . -B build && cmake --build build
- * or with pkg-config:
- *   gcc -m32 $(pkg-config --cflags xbmfilter) \
- *     -DXBMFILTER_MODULE_PATH="\"$(pkg-config --variable=module xbmfilter)\"" \
- *     consumer.c -o consumer -rdynamic -ldl
- * -rdynamic (ENABLE_EXPORTS in CMake) exports the six kernel operations below
- * from the program, where the module finds them when it is loaded.
+ * Linux, with the xbmfilter-dev package (gcc-multilib installed for -m32).
+ * The kernel operations are in kernel_posix.c, exported from the program.
+ * Copy this folder first, e.g. cp -r /usr/share/doc/xbmfilter/examples xbm && cd xbm
+ *   through pkg-config (its file is in the i386 folder, which the 64-bit
+ *   pkg-config does not search):
+ *     export PKG_CONFIG_PATH=/usr/lib/i386-linux-gnu/pkgconfig
+ *     gcc -m32 -std=c11 $(pkg-config --cflags xbmfilter) \
+ *       -DXBMFILTER_MODULE_PATH="\"$(pkg-config --variable=module xbmfilter)\"" \
+ *       consumer.c kernel_posix.c -o consumer -rdynamic -ldl
+ *   through CMake (CMakeLists.txt beside this file):
+ *     CFLAGS=-m32 cmake -S . -B build && cmake --build build
+ *   then: ./consumer -o copy.xbm /usr/share/doc/xbmfilter/examples/icon.xbm
+ * For a tree unpacked elsewhere, PKG_CONFIG_PATH=DIR/lib/i386-linux-gnu/pkgconfig
+ * or -DCMAKE_PREFIX_PATH=DIR.
+ *
+ * Windows, from the top folder of the unpacked win32 zip; the kernel DLL is
+ * kernel_windows.c with VELKOR32.def, and the module is loaded from the
+ * program's own folder:
+ *   MinGW-w64:
+ *     mkdir host && cp bin/xbmfilter.dll host/
+ *     i686-w64-mingw32-gcc -O2 -shared -o host/VELKOR32.dll \
+ *       share/doc/xbmfilter/examples/kernel_windows.c share/doc/xbmfilter/examples/VELKOR32.def \
+ *       -Wl,--enable-stdcall-fixup
+ *     i686-w64-mingw32-gcc -O2 -std=c11 -Iinclude -o host/consumer.exe \
+ *       share/doc/xbmfilter/examples/consumer.c -lversion
+ *   MSVC (an x86 Native Tools prompt):
+ *     mkdir host && copy bin\xbmfilter.dll host\
+ *     cl /O2 /LD /Fehost\VELKOR32.dll share\doc\xbmfilter\examples\kernel_windows.c ^
+ *       /link /DEF:share\doc\xbmfilter\examples\VELKOR32.def
+ *     cl /O2 /Iinclude /Fehost\consumer.exe share\doc\xbmfilter\examples\consumer.c version.lib
+ *   then: host\consumer.exe -o copy.xbm share\doc\xbmfilter\examples\icon.xbm
  */
-#include <dlfcn.h>
+#if !defined(_WIN32)
+#define _GNU_SOURCE /* dlinfo and dl_iterate_phdr */
+#endif
+#include <ctype.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "xbmfilter.h"
 #include "xbmfilter_kernel.h"
 #include "xbmfilter_version.h"
 
+#if !defined(_WIN32)
 #ifndef XBMFILTER_MODULE_PATH
-#error "build with -DXBMFILTER_MODULE_PATH=\"...\" from the CMake package or pkg-config"
+#error "build with -DXBMFILTER_MODULE_PATH=\"...\", from pkg-config or the CMake package"
+#else
+/* An empty path would make dlopen answer the program itself. */
+_Static_assert(sizeof XBMFILTER_MODULE_PATH > 1,
+               "XBMFILTER_MODULE_PATH is empty: pkg-config did not find xbmfilter; "
+               "export PKG_CONFIG_PATH=/usr/lib/i386-linux-gnu/pkgconfig");
+#endif
 #endif
 
-#define MAX_FILES 8
-static FILE* files[MAX_FILES]; /* this host's open handles */
+#define PATH_CAPACITY 4096
+/* This host's own answer from a row callback, outside the module's codes. */
+#define HOST_BAD_ROW (-1000)
 
-int32_t krnOpen(const char* name, int32_t flags, int32_t mode) {
-    (void)mode;
-    if ((flags & (KRN_OPEN_WRITE_ONLY | KRN_OPEN_READ_WRITE)) != 0) return -1; /* only reads */
-    for (int32_t h = 0; h < MAX_FILES; ++h) {
-        if (files[h] == NULL) {
-            files[h] = fopen(name, "rb");
-            return files[h] != NULL ? h : -1;
-        }
+typedef struct Module {
+#if defined(_WIN32)
+    HMODULE library;
+#else
+    void* library;
+#endif
+    FltInfoFunction info;
+    FltLoadFunction load;
+    FltSaveFunction save;
+    /* The host opens a file for the query through the kernel the module uses. */
+    int32_t(XBM_KERNEL_CALL* openFile)(const char* name, int32_t flags, int32_t mode);
+    int32_t(XBM_KERNEL_CALL* closeFile)(int32_t handle);
+    char path[PATH_CAPACITY];
+} Module;
+
+/* What each of the module's codes means; any other is a callback's own answer. */
+static const char* resultText(int32_t res) {
+    switch (res) {
+    case RES_NO_MEMORY: return "out of memory";
+    case RES_NO_WORK_BUFFER: return "no memory for the writer's buffer";
+    case RES_SEEK_FAILED: return "cannot move in the file";
+    case RES_SHORT_WRITE: return "cannot write the whole file";
+    case RES_READ_FAILED: return "cannot read the file";
+    case RES_NO_FILE_NAME: return "no usable file name";
+    case RES_NOT_XBM: return "not an XBM image";
+    case RES_OPEN_FAILED: return "cannot open or create the file";
+    case RES_BAD_BIT_DEPTH: return "not a 1-bit image";
+    case RES_BAD_BUFFER: return "the rows do not match the size";
+    case RES_BAD_TEXT: return "not XBM text";
+    case HOST_BAD_ROW: return "a row outside the picture";
+    default: return "refused";
     }
-    return -1;
 }
 
-static FILE* fileOf(int32_t handle) {
-    return handle >= 0 && handle < MAX_FILES ? files[handle] : NULL;
-}
+/* ---- Loading the module and reading its release ------------------------ */
 
-int32_t krnClose(int32_t handle) {
-    FILE* f = fileOf(handle);
-    if (f == NULL) return -1;
-    fclose(f);
-    files[handle] = NULL;
-    return 0;
-}
-
-int32_t krnRead(int32_t handle, void* buffer, int32_t count) {
-    FILE* f = fileOf(handle);
-    if (f == NULL || count < 0) return -1;
-    size_t n = fread(buffer, 1, (size_t)count, f);
-    return ferror(f) ? -1 : (int32_t)n;
-}
-
-int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
-    FILE* f = fileOf(handle);
-    if (f == NULL || fseek(f, offset, origin == KRN_SEEK_CURRENT ? SEEK_CUR : SEEK_SET) != 0) return -1;
-    return (int32_t)ftell(f);
-}
-
-int32_t krnWrite(int32_t handle, const void* bytes, int32_t count) {
-    (void)handle;
-    (void)bytes;
-    (void)count;
-    return -1;
-}
-
-uint32_t krnMakeColourTable(const void* entries, int32_t count) {
-    (void)entries;
-    (void)count;
+#if defined(_WIN32)
+static int openModule(Module* module) {
+    /* A full path: a bare name would be searched for, the current folder too. */
+    const DWORD n = GetModuleFileNameA(NULL, module->path, sizeof module->path);
+    char* slash = n > 0 && n < sizeof module->path ? strrchr(module->path, '\\') : NULL;
+    if (slash == NULL || (size_t)(slash + 1 - module->path) + sizeof "xbmfilter.dll" > sizeof module->path) {
+        fprintf(stderr, "consumer: cannot tell the program's folder\n");
+        return 0;
+    }
+    strcpy(slash + 1, "xbmfilter.dll");
+    module->library = LoadLibraryA(module->path);
+    if (module->library == NULL) {
+        fprintf(stderr, "consumer: cannot load %s (error %lu; VELKOR32.dll beside it?)\n", module->path,
+                (unsigned long)GetLastError());
+        return 0;
+    }
+    /* The entry points by ordinal, as the module's export table numbers them. */
+    FARPROC info = GetProcAddress(module->library, MAKEINTRESOURCEA(100));
+    FARPROC load = GetProcAddress(module->library, MAKEINTRESOURCEA(101));
+    FARPROC save = GetProcAddress(module->library, MAKEINTRESOURCEA(102));
+    if (info == NULL || load == NULL || save == NULL) {
+        fprintf(stderr, "consumer: %s lacks ordinal 100, 101 or 102\n", module->path);
+        FreeLibrary(module->library);
+        return 0;
+    }
+    /* The kernel DLL the module imports, loaded with it; its operations by ordinal too. */
+    HMODULE kernel = GetModuleHandleA("VELKOR32.dll");
+    FARPROC openOp = kernel != NULL ? GetProcAddress(kernel, MAKEINTRESOURCEA(189)) : NULL;
+    FARPROC closeOp = kernel != NULL ? GetProcAddress(kernel, MAKEINTRESOURCEA(188)) : NULL;
+    if (openOp == NULL || closeOp == NULL) {
+        fprintf(stderr, "consumer: the kernel VELKOR32.dll lacks ordinal 189 or 188\n");
+        FreeLibrary(module->library);
+        return 0;
+    }
+    memcpy(&module->info, &info, sizeof info);
+    memcpy(&module->load, &load, sizeof load);
+    memcpy(&module->save, &save, sizeof save);
+    memcpy(&module->openFile, &openOp, sizeof openOp);
+    memcpy(&module->closeFile, &closeOp, sizeof closeOp);
     return 1;
 }
 
-static uint32_t checksum;
+static void closeModule(Module* module) {
+    FreeLibrary(module->library);
+}
 
-static int32_t receiveRow(uint32_t userData, ImageDescription* image, uint8_t* row, uint32_t flags,
-                          int32_t rowIndex, int32_t rowCount, uint32_t value) {
-    (void)userData, (void)flags, (void)rowIndex, (void)rowCount, (void)value;
-    for (int32_t i = 0; i < (image->width + 7) / 8; ++i)
-        checksum = checksum * 31u + row[i];
+/* The full version, from the DLL's version resource. */
+static int moduleRelease(const Module* module, char* version, size_t capacity) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(module->path, &ignored);
+    void* block = size > 0 ? malloc(size) : NULL;
+    if (block == NULL) return 0;
+    void* value = NULL;
+    UINT length = 0;
+    int found = 0;
+    if (GetFileVersionInfoA(module->path, 0, size, block) &&
+        VerQueryValueA(block, "\\StringFileInfo\\040904B0\\ProductVersion", &value, &length) &&
+        length > 0 && length < capacity) {
+        memcpy(version, value, length);
+        version[length] = '\0';
+        found = 1;
+    }
+    free(block);
+    return found;
+}
+#else
+static int openModule(Module* module) {
+    if (snprintf(module->path, sizeof module->path, "%s", XBMFILTER_MODULE_PATH) >= (int)sizeof module->path)
+        return 0;
+    module->library = dlopen(module->path, RTLD_NOW | RTLD_LOCAL);
+    if (module->library == NULL) {
+        fprintf(stderr, "consumer: %s\n", dlerror());
+        return 0;
+    }
+    void* info = dlsym(module->library, "fltInfo");
+    void* load = dlsym(module->library, "fltLoad");
+    void* save = dlsym(module->library, "fltSave");
+    if (info == NULL || load == NULL || save == NULL) {
+        fprintf(stderr, "consumer: %s lacks fltInfo, fltLoad or fltSave\n", module->path);
+        dlclose(module->library);
+        return 0;
+    }
+    /* A data pointer into a function pointer, as POSIX allows, without a cast C forbids. */
+    memcpy(&module->info, &info, sizeof info);
+    memcpy(&module->load, &load, sizeof load);
+    memcpy(&module->save, &save, sizeof save);
+    /* kernel_posix.c, in this program. */
+    module->openFile = krnOpen;
+    module->closeFile = krnClose;
+    return 1;
+}
+
+static void closeModule(Module* module) {
+    dlclose(module->library);
+}
+
+/* The release is the "version" of the JSON object in the module's
+ * packaging-metadata note (owner "FDO", type 0xcafe1a7e), which readelf -n
+ * shows. It is read from the loaded module's PT_NOTE segments. */
+typedef struct NoteSearch {
+    uintptr_t base; /* the module's load address */
+    char* version;
+    size_t capacity;
+    int found;
+} NoteSearch;
+
+static void versionFromJson(const char* json, size_t length, NoteSearch* search) {
+    static const char KEY[] = "\"version\":\"";
+    for (size_t i = 0; i + sizeof KEY - 1 < length; ++i) {
+        if (memcmp(json + i, KEY, sizeof KEY - 1) != 0) continue;
+        const char* value = json + i + sizeof KEY - 1;
+        const char* quote = memchr(value, '"', length - i - (sizeof KEY - 1));
+        const size_t n = quote != NULL ? (size_t)(quote - value) : 0;
+        if (n == 0 || n >= search->capacity) return;
+        memcpy(search->version, value, n);
+        search->version[n] = '\0';
+        search->found = 1;
+        return;
+    }
+}
+
+static int searchObject(struct dl_phdr_info* object, size_t size, void* data) {
+    NoteSearch* search = data;
+    (void)size;
+    if (object->dlpi_addr != search->base) return 0;
+    for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+        const ElfW(Phdr)* segment = &object->dlpi_phdr[i];
+        if (segment->p_type != PT_NOTE) continue;
+        const char* p = (const char*)(object->dlpi_addr + segment->p_vaddr);
+        const char* end = p + segment->p_memsz;
+        while ((size_t)(end - p) >= sizeof(ElfW(Nhdr))) {
+            ElfW(Nhdr) note;
+            memcpy(&note, p, sizeof note);
+            const size_t name = (note.n_namesz + 3u) & ~(size_t)3;
+            const size_t desc = (note.n_descsz + 3u) & ~(size_t)3;
+            const char* text = p + sizeof note;
+            /* A note that claims more than its segment holds ends the search. */
+            if (name > (size_t)(end - text) || desc > (size_t)(end - text) - name) break;
+            if (note.n_type == 0xcafe1a7e && note.n_namesz == 4 && memcmp(text, "FDO", 4) == 0) {
+                versionFromJson(text + name, note.n_descsz, search);
+                return 1;
+            }
+            p = text + name + desc;
+        }
+    }
+    return 1;
+}
+
+static int moduleRelease(const Module* module, char* version, size_t capacity) {
+    struct link_map* map = NULL;
+    if (dlinfo(module->library, RTLD_DI_LINKMAP, &map) != 0 || map == NULL) return 0;
+    NoteSearch search = {(uintptr_t)map->l_addr, version, capacity, 0};
+    dl_iterate_phdr(searchObject, &search);
+    return search.found;
+}
+#endif
+
+/* ---- A picture in memory, loaded row by row ----------------------------- */
+
+typedef struct Picture {
+    int32_t width, height;
+    size_t rowLength; /* (width + 7) / 8 bytes */
+    uint8_t* rows;
+} Picture;
+
+static int32_t XBM_CALL receiveRow(uint32_t userData, ImageDescription* image, uint8_t* row,
+                                   uint32_t flags, int32_t rowIndex, int32_t rowCount,
+                                   uint32_t value) {
+    Picture* picture = (Picture*)(uintptr_t)userData;
+    (void)image, (void)flags, (void)rowCount, (void)value;
+    if (rowIndex < 0 || rowIndex >= picture->height) return HOST_BAD_ROW;
+    memcpy(picture->rows + (size_t)rowIndex * picture->rowLength, row, picture->rowLength);
     return RES_OK;
 }
 
+/* Queries and loads name; on RES_OK the picture holds its rows (free them). */
+static int32_t loadPicture(const Module* module, const char* name, Picture* picture) {
+    FltFileInfo fileInfo;
+    FltInfoRequest query;
+    memset(&fileInfo, 0, sizeof fileInfo);
+    memset(&query, 0, sizeof query);
+    query.fileHandle = module->openFile(name, KRN_OPEN_BINARY, KRN_MODE_READ);
+    if (query.fileHandle < 0) return RES_OPEN_FAILED;
+    query.fileInfo = &fileInfo;
+    int32_t res = module->info(&query);
+    if (module->closeFile(query.fileHandle) != 0 && res == RES_OK) res = RES_READ_FAILED;
+    if (res != RES_OK) return res;
+
+    picture->width = fileInfo.width;
+    picture->height = fileInfo.height;
+    picture->rowLength = ((size_t)fileInfo.width + 7) / 8;
+    /* The query refuses sizes of 0 or below; the product is checked before it is made. */
+    if (picture->rowLength > SIZE_MAX / (size_t)picture->height) return RES_NO_MEMORY;
+    picture->rows = malloc(picture->rowLength * (size_t)picture->height);
+    if (picture->rows == NULL) return RES_NO_MEMORY;
+
+    ImageDescription image;
+    FltLoadRequest request;
+    memset(&image, 0, sizeof image);
+    memset(&request, 0, sizeof request);
+    image.width = picture->width;
+    image.height = picture->height;
+    request.fileName = name;
+    request.imageDescription = &image;
+    request.rowCallback = receiveRow;
+    request.userData = (uint32_t)(uintptr_t)picture;
+    res = module->load(&request);
+    if (res != RES_OK) {
+        free(picture->rows);
+        picture->rows = NULL;
+    }
+    return res;
+}
+
+static uint32_t checksum(const Picture* picture) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < picture->rowLength * (size_t)picture->height; ++i)
+        sum = sum * 31u + picture->rows[i];
+    return sum;
+}
+
+/* ---- Saving: the module fetches the rows through three callbacks -------- */
+
+typedef struct SaveJob {
+    const Picture* picture;
+    ImageDescription prepared; /* the view the module writes: its width and height go into the file */
+    uint8_t colourInfo[XBM_COLOUR_INFO_SIZE];
+    uint8_t* rowBuffer;
+} SaveJob;
+
+static int32_t XBM_CALL prepare(ImageDescription* source, ImageDescription** prepared,
+                                int32_t bitsPerPixel, uint32_t* state, uint8_t** rowBuffer,
+                                uint32_t one, uint32_t value1, uint32_t value2,
+                                uint8_t** colourInfo) {
+    SaveJob* job = (SaveJob*)(uintptr_t)value1;
+    (void)source, (void)bitsPerPixel, (void)state, (void)one, (void)value2;
+    job->rowBuffer = malloc(job->picture->rowLength);
+    if (job->rowBuffer == NULL) return RES_NO_MEMORY;
+    memset(&job->prepared, 0, sizeof job->prepared);
+    job->prepared.width = job->picture->width;
+    job->prepared.height = job->picture->height;
+    job->prepared.viewCode = XBM_VIEW_ASCENDING; /* height rows of (width + 7) / 8 bytes */
+    memset(job->colourInfo, 0, sizeof job->colourInfo);
+    job->colourInfo[XBM_COLOUR_INFO_INVERT_AT] = 255; /* set bits are black: write as fetched */
+    *prepared = &job->prepared;
+    *rowBuffer = job->rowBuffer;
+    *colourInfo = job->colourInfo;
+    return RES_OK;
+}
+
+static int32_t XBM_CALL fetchRow(ImageDescription* source, ImageDescription* prepared,
+                                 uint8_t* rowBuffer, int32_t rowIndex, uint32_t one,
+                                 uint32_t state, uint32_t value1, uint32_t value2,
+                                 uint8_t* colourInfo) {
+    const SaveJob* job = (const SaveJob*)(uintptr_t)value1;
+    (void)source, (void)prepared, (void)one, (void)state, (void)value2, (void)colourInfo;
+    if (rowIndex < 0 || rowIndex >= job->picture->height) return HOST_BAD_ROW;
+    memcpy(rowBuffer, job->picture->rows + (size_t)rowIndex * job->picture->rowLength,
+           job->picture->rowLength);
+    return RES_OK;
+}
+
+static int32_t XBM_CALL release(ImageDescription* source, ImageDescription** prepared,
+                                uint32_t* state, uint8_t** rowBuffer, uint8_t** colourInfo) {
+    (void)source, (void)prepared, (void)state, (void)colourInfo;
+    free(*rowBuffer);
+    *rowBuffer = NULL;
+    return RES_OK;
+}
+
+#if defined(_WIN32)
+static int makeFolder(const char* path) { return _mkdir(path) == 0; }
+static int removeFolder(const char* path) { return _rmdir(path) == 0; }
+static int replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+static unsigned long processId(void) { return (unsigned long)_getpid(); }
+#else
+static int makeFolder(const char* path) { return mkdir(path, 0700) == 0; }
+static int removeFolder(const char* path) { return rmdir(path) == 0; }
+static int replaceFile(const char* from, const char* to) { return rename(from, to) == 0; }
+static unsigned long processId(void) { return (unsigned long)getpid(); }
+#endif
+
+/* Saves the picture as target. A failed save leaves a partial file, so the
+ * module writes into a fresh folder beside the target, to a file named after
+ * the identifier wanted (out/my-icon.xbm: "my_icon", so my_icon_width,
+ * my_icon_height, my_icon_bits), which replaces the target only when the save succeeded. */
+static int32_t savePicture(const Module* module, const Picture* picture, const char* target) {
+    char folder[PATH_CAPACITY], file[PATH_CAPACITY], stem[256];
+    const char* slash = strrchr(target, '/');
+#if defined(_WIN32)
+    const char* backslash = strrchr(target, '\\');
+    if (backslash != NULL && (slash == NULL || backslash > slash)) slash = backslash;
+#else
+    /* The module and the kernel read a backslash as a folder separator. */
+    if (strchr(target, '\\') != NULL) return RES_NO_FILE_NAME;
+#endif
+    const char* base = slash != NULL ? slash + 1 : target;
+    const size_t stemLength = strcspn(base, ".");
+    if (stemLength == 0 || stemLength >= sizeof stem) return RES_NO_FILE_NAME;
+    memcpy(stem, base, stemLength);
+    stem[stemLength] = '\0';
+    /* A C name, so that the file compiles: my-icon.xbm gives my_icon_bits. */
+    for (char* c = stem; *c != '\0'; ++c) {
+        if (!isalnum((unsigned char)*c) && *c != '_') *c = '_';
+    }
+    const int n = snprintf(folder, sizeof folder, "%.*s.%s.consumer-tmp-%lu", (int)(base - target),
+                           target, base, processId());
+    if (n < 0 || (size_t)n >= sizeof folder) return RES_NO_FILE_NAME;
+    const int m = snprintf(file, sizeof file, "%s\\%s", folder, stem);
+    if (m < 0 || (size_t)m >= sizeof file) return RES_NO_FILE_NAME;
+    for (char* c = file; *c != '\0'; ++c) {
+        if (*c == '/') *c = '\\';
+    }
+    if (!makeFolder(folder)) return RES_OPEN_FAILED;
+
+    SaveJob job;
+    ImageDescription source;
+    FltSaveRequest request;
+    memset(&job, 0, sizeof job);
+    memset(&source, 0, sizeof source);
+    memset(&request, 0, sizeof request);
+    job.picture = picture;
+    source.width = picture->width;
+    source.height = picture->height;
+    source.viewCode = XBM_VIEW_ASCENDING;
+    request.fileName = file;
+    request.imageDescription = &source; /* its view code gives the row order: 0, top row first */
+    request.bitsPerPixel = 1;
+    request.callbackValue1 = (uint32_t)(uintptr_t)&job;
+    request.prepareCallback = prepare;
+    request.fetchRowCallback = fetchRow;
+    request.releaseCallback = release;
+    int32_t res = module->save(&request);
+
+#if !defined(_WIN32)
+    for (char* c = file; *c != '\0'; ++c) {
+        if (*c == '\\') *c = '/';
+    }
+#endif
+    if (res == RES_OK && !replaceFile(file, target)) res = RES_OPEN_FAILED;
+    if (res != RES_OK) remove(file);
+    if (!removeFolder(folder) && res == RES_OK) res = RES_OPEN_FAILED;
+    return res;
+}
+
+/* ---- The program --------------------------------------------------------- */
+
 int main(int argc, char** argv) {
-    void* module = dlopen(XBMFILTER_MODULE_PATH, RTLD_NOW);
-    if (module == NULL) {
-        fprintf(stderr, "consumer: %s\n", dlerror());
+    const char* output = NULL;
+    int first = 1;
+    if (argc > 2 && strcmp(argv[1], "-o") == 0) {
+        output = argv[2];
+        first = 3;
+    }
+    if (first >= argc) {
+        fprintf(stderr, "usage: consumer [-o OUT.xbm] FILE.xbm...\n");
         return 2;
     }
-    FltInfoFunction info;
-    FltLoadFunction load;
-    void* p = dlsym(module, "fltInfo");
-    memcpy(&info, &p, sizeof p);
-    p = dlsym(module, "fltLoad");
-    memcpy(&load, &p, sizeof p);
-    printf("xbmfilter %s\n", XBMFILTER_VERSION);
+    Module module;
+    if (!openModule(&module)) return 2;
+    char moduleVersion[128];
+    if (!moduleRelease(&module, moduleVersion, sizeof moduleVersion)) {
+        fprintf(stderr, "consumer: %s records no release\n", module.path);
+        closeModule(&module);
+        return 2;
+    }
+    printf("headers %s, module %s\n", XBMFILTER_VERSION, moduleVersion);
+
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        FltFileInfo fileInfo;
-        FltInfoRequest query;
-        memset(&fileInfo, 0, sizeof fileInfo);
-        memset(&query, 0, sizeof query);
-        query.fileHandle = krnOpen(argv[i], KRN_OPEN_BINARY, KRN_MODE_READ);
-        query.fileInfo = &fileInfo;
-        int32_t res = query.fileHandle >= 0 ? info(&query) : RES_OPEN_FAILED;
-        if (query.fileHandle >= 0) krnClose(query.fileHandle);
-        if (res == RES_OK) {
-            ImageDescription image;
-            FltLoadRequest request;
-            memset(&image, 0, sizeof image);
-            memset(&request, 0, sizeof request);
-            image.width = fileInfo.width;
-            image.height = fileInfo.height;
-            request.fileName = argv[i];
-            request.imageDescription = &image;
-            request.rowCallback = receiveRow;
-            checksum = 0;
-            res = load(&request);
-        }
+    Picture last = {0, 0, 0, NULL};
+    const char* lastName = NULL;
+    for (int i = first; i < argc; ++i) {
+        Picture picture = {0, 0, 0, NULL};
+        const int32_t res = loadPicture(&module, argv[i], &picture);
         if (res != RES_OK) {
-            printf("%s: refused (%d)\n", argv[i], (int)res);
+            fprintf(stderr, "consumer: %s: %s (%d)\n", argv[i], resultText(res), (int)res);
+            status = 1;
+            continue;
+        }
+        printf("%s: %d x %d, rows %08x\n", argv[i], (int)picture.width, (int)picture.height,
+               (unsigned)checksum(&picture));
+        free(last.rows);
+        last = picture;
+        lastName = argv[i];
+    }
+    if (output != NULL && lastName != NULL) {
+        Picture back = {0, 0, 0, NULL};
+        int32_t res = savePicture(&module, &last, output);
+        if (res == RES_OK) res = loadPicture(&module, output, &back);
+        if (res != RES_OK) {
+            fprintf(stderr, "consumer: %s: cannot save %s: %s (%d)\n", output, lastName,
+                    resultText(res), (int)res);
+            status = 1;
+        } else if (back.width != last.width || back.height != last.height ||
+                   memcmp(back.rows, last.rows, last.rowLength * (size_t)last.height) != 0) {
+            fprintf(stderr, "consumer: %s: loads back other pixels than %s\n", output, lastName);
             status = 1;
         } else {
-            printf("%s: %d x %d, rows %08x\n", argv[i], (int)fileInfo.width, (int)fileInfo.height,
-                   (unsigned)checksum);
+            printf("%s: saved from %s and loaded back: %d x %d, rows %08x, the same\n", output,
+                   lastName, (int)back.width, (int)back.height, (unsigned)checksum(&back));
         }
+        free(back.rows);
+    } else if (output != NULL) {
+        fprintf(stderr, "consumer: %s: nothing loaded to save\n", output);
+        status = 1;
     }
-    dlclose(module);
+    free(last.rows);
+    closeModule(&module);
     return status;
 }
