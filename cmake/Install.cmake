@@ -67,24 +67,69 @@ configure_package_config_file(cmake/xbmfilterConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/xbmfilterConfig.cmake
   INSTALL_DESTINATION ${XBM_INSTALL_CMAKEDIR}
   PATH_VARS XBM_INSTALL_INCLUDEDIR XBM_INSTALL_MODULEDIR)
-# A 32-bit module: a 64-bit project must not pick it up.
+# Any project may read the package, so that a 64-bit one is told why it cannot
+# use it (the package itself refuses it) rather than that nothing was found.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/xbmfilterConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/package/xbmfilterConfig.cmake
               ${CMAKE_BINARY_DIR}/package/xbmfilterConfigVersion.cmake
   DESTINATION ${XBM_INSTALL_CMAKEDIR} COMPONENT devel)
 if(NOT WIN32)
-  configure_file(cmake/xbmfilter.pc.in ${CMAKE_BINARY_DIR}/package/xbmfilter.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/package/xbmfilter.pc
-    DESTINATION ${XBM_INSTALL_PKGCONFIGDIR} COMPONENT devel)
+  # A 64-bit project looks in lib/x86_64-linux-gnu, lib* and share, never in
+  # the i386 folder: share/cmake holds a package that hands a 32-bit project
+  # on to the real one and tells a 64-bit one what it needs.
+  file(RELATIVE_PATH XBM_CMAKEDIR_FROM_SHARE /prefix/${XBM_INSTALL_SHARED_CMAKEDIR}
+    /prefix/${XBM_INSTALL_CMAKEDIR})
+  configure_file(cmake/xbmfilterForward.cmake.in ${CMAKE_BINARY_DIR}/package/shared/xbmfilterConfig.cmake
+    @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/package/shared/xbmfilterConfig.cmake
+                ${CMAKE_BINARY_DIR}/package/xbmfilterConfigVersion.cmake
+    DESTINATION ${XBM_INSTALL_SHARED_CMAKEDIR} COMPONENT devel)
+
+  # The pkg-config file. pkg-config joins its paths as text, never tidying
+  # them, and hosts build them in. An install for a fixed prefix (DESTDIR set,
+  # as packaging does) names that prefix; any other install is a tree that may
+  # be moved, and names its folders from the file's own (${pcfiledir}/../../..).
+  string(REGEX REPLACE "/$" "" XBM_PC_UP "${XBM_PREFIX_FROM_PKGCONFIG}")
+  set(XBM_PC_PREFIX "\${pcfiledir}/${XBM_PC_UP}")
+  configure_file(cmake/xbmfilter.pc.in ${CMAKE_BINARY_DIR}/package/relocatable/xbmfilter.pc @ONLY)
+  set(XBM_PC_PREFIX "@XBM_PC_PREFIX@") # filled in at install time
+  configure_file(cmake/xbmfilter.pc.in ${CMAKE_BINARY_DIR}/package/xbmfilter.pc.in @ONLY)
+  set(XBM_PC_FOLDER ${CMAKE_BINARY_DIR}/package)
+  string(CONFIGURE [[
+    if("$ENV{DESTDIR}" STREQUAL "")
+      set(xbm_pc "@XBM_PC_FOLDER@/relocatable/xbmfilter.pc")
+    else()
+      cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE XBM_PC_PREFIX)
+      string(REGEX REPLACE "/$" "" XBM_PC_PREFIX "${XBM_PC_PREFIX}")
+      # One file per prefix, so that installs side by side do not share one.
+      string(MD5 xbm_key "${XBM_PC_PREFIX}")
+      set(xbm_pc "@XBM_PC_FOLDER@/prefixed/${xbm_key}/xbmfilter.pc")
+      configure_file("@XBM_PC_FOLDER@/xbmfilter.pc.in" "${xbm_pc}" @ONLY)
+    endif()
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/@XBM_INSTALL_PKGCONFIGDIR@" TYPE FILE
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES "${xbm_pc}")
+  ]] XBM_PC_INSTALL @ONLY)
+  install(CODE "${XBM_PC_INSTALL}" COMPONENT devel)
 endif()
 install(FILES docs/host-guide.md DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT devel)
-install(FILES examples/consumer.c examples/CMakeLists.txt
-  DESTINATION ${XBM_INSTALL_DOCDIR}/examples COMPONENT devel)
+# Each system's own example host, with a sample to run it on.
+if(WIN32)
+  install(FILES examples/consumer.c examples/kernel_windows.c examples/VELKOR32.def samples/icon.xbm
+    DESTINATION ${XBM_INSTALL_DOCDIR}/examples COMPONENT devel)
+else()
+  install(FILES examples/consumer.c examples/kernel_posix.c examples/CMakeLists.txt samples/icon.xbm
+    DESTINATION ${XBM_INSTALL_DOCDIR}/examples COMPONENT devel)
+endif()
 
 # The installed tree's README is the user's, not the developers' of this tree.
-install(FILES docs/README.installed.md DESTINATION ${XBM_INSTALL_DOCDIR} RENAME README.md
-  COMPONENT docs)
+if(WIN32)
+  install(FILES docs/README.windows.md DESTINATION ${XBM_INSTALL_DOCDIR} RENAME README.md
+    COMPONENT docs)
+else()
+  install(FILES docs/README.installed.md DESTINATION ${XBM_INSTALL_DOCDIR} RENAME README.md
+    COMPONENT docs)
+endif()
 install(FILES CHANGELOG.md DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT docs)
 # The Debian packages carry the licence in their copyright file instead.
 install(FILES LICENSE DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT licence)

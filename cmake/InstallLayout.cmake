@@ -18,6 +18,8 @@ set(XBM_INSTALL_INCLUDEDIR include)
 set(XBM_INSTALL_DOCDIR share/doc/xbmfilter)
 set(XBM_INSTALL_CMAKEDIR ${XBM_INSTALL_LIBDIR}/cmake/xbmfilter)
 set(XBM_INSTALL_PKGCONFIGDIR ${XBM_INSTALL_LIBDIR}/pkgconfig)
+# Searched by projects of every word size; on Linux it forwards to XBM_INSTALL_CMAKEDIR.
+set(XBM_INSTALL_SHARED_CMAKEDIR share/cmake/xbmfilter)
 set(XBM_INSTALL_MANDIR share/man)
 set(XBM_INSTALL_COMPLETIONDIR share/bash-completion/completions)
 # The module's folder as seen from xbmhost's, and the prefix from the pkg-config file's.

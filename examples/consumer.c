@@ -6,37 +6,39 @@
  * The module is 32-bit, so the host is too. Every answer is checked; a failure
  * is named on stderr and the exit status is 1 (a file) or 2 (the module).
  *
- * Linux, with the xbmfilter-dev package (gcc-multilib installed for -m32).
- * The kernel operations are in kernel_posix.c, exported from the program.
- * Copy this folder first, e.g. cp -r /usr/share/doc/xbmfilter/examples xbm && cd xbm
- *   through pkg-config (its file is in the i386 folder, which the 64-bit
- *   pkg-config does not search):
- *     export PKG_CONFIG_PATH=/usr/lib/i386-linux-gnu/pkgconfig
- *     gcc -m32 -std=c11 $(pkg-config --cflags xbmfilter) \
+ * Linux, with the xbmfilter-dev package, and gcc-multilib for -m32. The
+ * kernel operations are in kernel_posix.c, exported from the program.
+ *   $ cp -r /usr/share/doc/xbmfilter/examples xbm && cd xbm
+ * Through pkg-config, whose file is in the i386 folder, which a 64-bit
+ * pkg-config does not search (the module's path would be empty):
+ *   $ export PKG_CONFIG_PATH=/usr/lib/i386-linux-gnu/pkgconfig
+ *   $ gcc -m32 -std=c11 $(pkg-config --cflags xbmfilter) \
  *       -DXBMFILTER_MODULE_PATH="\"$(pkg-config --variable=module xbmfilter)\"" \
  *       consumer.c kernel_posix.c -o consumer -rdynamic -ldl
- *   through CMake (CMakeLists.txt beside this file):
- *     CFLAGS=-m32 cmake -S . -B build && cmake --build build
- *   then: ./consumer -o copy.xbm /usr/share/doc/xbmfilter/examples/icon.xbm
- * For a tree unpacked elsewhere, PKG_CONFIG_PATH=DIR/lib/i386-linux-gnu/pkgconfig
- * or -DCMAKE_PREFIX_PATH=DIR.
+ *   $ ./consumer -o copy.xbm icon.xbm
+ * Or through CMake, with CMakeLists.txt beside this file:
+ *   $ CFLAGS=-m32 cmake -S . -B build && cmake --build build
+ *   $ build/consumer -o copy.xbm icon.xbm
+ * For a tree unpacked elsewhere than /usr, PKG_CONFIG_PATH=DIR/lib/i386-linux-gnu/pkgconfig
+ * or CMAKE_PREFIX_PATH=DIR.
  *
- * Windows, from the top folder of the unpacked win32 zip; the kernel DLL is
- * kernel_windows.c with VELKOR32.def, and the module is loaded from the
- * program's own folder:
- *   MinGW-w64:
- *     mkdir host && cp bin/xbmfilter.dll host/
- *     i686-w64-mingw32-gcc -O2 -shared -o host/VELKOR32.dll \
+ * Windows, in the top folder of the unpacked win32 zip. The kernel DLL,
+ * VELKOR32.dll, is kernel_windows.c with VELKOR32.def; the program loads the
+ * module from its own folder.
+ * With MinGW-w64 (the cross compiler's names; gcc in an MSYS2 MinGW32 shell):
+ *   $ mkdir host && cp bin/xbmfilter.dll host/
+ *   $ i686-w64-mingw32-gcc -O2 -Iinclude -shared -o host/VELKOR32.dll \
  *       share/doc/xbmfilter/examples/kernel_windows.c share/doc/xbmfilter/examples/VELKOR32.def \
  *       -Wl,--enable-stdcall-fixup
- *     i686-w64-mingw32-gcc -O2 -std=c11 -Iinclude -o host/consumer.exe \
+ *   $ i686-w64-mingw32-gcc -O2 -std=c11 -Iinclude -o host/consumer.exe \
  *       share/doc/xbmfilter/examples/consumer.c -lversion
- *   MSVC (an x86 Native Tools prompt):
- *     mkdir host && copy bin\xbmfilter.dll host\
- *     cl /O2 /LD /Fehost\VELKOR32.dll share\doc\xbmfilter\examples\kernel_windows.c ^
+ * With MSVC, in an x86 Native Tools command prompt:
+ *   > mkdir host && copy bin\xbmfilter.dll host\
+ *   > cl /O2 /Iinclude /LD /Fehost\VELKOR32.dll share\doc\xbmfilter\examples\kernel_windows.c ^
  *       /link /DEF:share\doc\xbmfilter\examples\VELKOR32.def
- *     cl /O2 /Iinclude /Fehost\consumer.exe share\doc\xbmfilter\examples\consumer.c version.lib
- *   then: host\consumer.exe -o copy.xbm share\doc\xbmfilter\examples\icon.xbm
+ *   > cl /O2 /Iinclude /Fehost\consumer.exe share\doc\xbmfilter\examples\consumer.c version.lib
+ * Then:
+ *   > host\consumer.exe -o copy.xbm share\doc\xbmfilter\examples\icon.xbm
  */
 #if !defined(_WIN32)
 #define _GNU_SOURCE /* dlinfo and dl_iterate_phdr */
@@ -482,7 +484,7 @@ int main(int argc, char** argv) {
         closeModule(&module);
         return 2;
     }
-    printf("headers %s, module %s\n", XBMFILTER_VERSION, moduleVersion);
+    printf("module %s (headers %s) from %s\n", moduleVersion, XBMFILTER_VERSION, module.path);
 
     int status = 0;
     Picture last = {0, 0, 0, NULL};

@@ -2,7 +2,10 @@
 # cmake --install into an empty prefix, moved elsewhere afterwards: nothing in it
 # names the build or source folder, the example host runs from it, and small
 # hosts build against it through the CMake package and through pkg-config,
-# from the example installed with it.
+# from the example installed with it. Installed for /usr under DESTDIR, as a
+# package installs it, its pkg-config file names /usr, the example builds and
+# runs by the very lines of its comment, and a 64-bit project is told why the
+# CMake package does not suit it.
 # usage: check_installed.sh BUILD-DIR WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,6 +25,8 @@ for f in $module_file include/xbmfilter.h include/xbmfilter_kernel.h include/xbm
          share/doc/xbmfilter/README.md share/doc/xbmfilter/host-guide.md \
          share/doc/xbmfilter/LICENSE share/doc/xbmfilter/CHANGELOG.md \
          share/doc/xbmfilter/examples/consumer.c share/doc/xbmfilter/examples/CMakeLists.txt \
+         share/doc/xbmfilter/examples/kernel_posix.c share/doc/xbmfilter/examples/icon.xbm \
+         share/cmake/xbmfilter/xbmfilterConfig.cmake share/cmake/xbmfilter/xbmfilterConfigVersion.cmake \
          share/man/man1/xbmhost.1.gz share/bash-completion/completions/xbmhost bin/xbmhost; do
   [ -e "$work/staged/$f" ] || fail "installed tree lacks $f"
 done
@@ -31,6 +36,27 @@ if find "$work/staged" -name '*.debug' -o -name copyright -o -name changelog.gz 
 fi
 grep -q "Three common commands" "$work/staged/share/doc/xbmfilter/README.md" && ! grep -q '\./dev' \
   "$work/staged/share/doc/xbmfilter/README.md" || fail "the installed README is the developers'"
+if find "$work/staged" -name '*windows*' -o -name '*.def' | grep .; then
+  fail "the Linux install holds the Windows example"
+fi
+
+# pkg-config joins its paths as text: a tree that may be moved names them from
+# the file's folder; one installed for a fixed prefix names the prefix.
+pc_file() { # PREFIX-LINE VERSION
+  printf '%s\n' "# The prefix the tree was installed for or, in a tree that may be moved," \
+    "# the tree's top as seen from this file's folder." "prefix=$1" 'includedir=${prefix}/include' \
+    'moduledir=${prefix}/lib/i386-linux-gnu/xbmfilter' 'module=${moduledir}/libxbmfilter.so' '' \
+    'Name: xbmfilter' 'Description: XBM (X BitMap) image filter module, loaded by hosts at run time' \
+    "Version: $2" 'Cflags: -I${includedir}'
+}
+version=$(sed -n 's/^#define XBMFILTER_VERSION "\(.*\)"/\1/p' "$work/staged/include/xbmfilter_version.h")
+# shellcheck disable=SC2016
+diff <(pc_file '${pcfiledir}/../../..' "$version") "$work/staged/$libdir/pkgconfig/xbmfilter.pc" \
+  || fail "the movable tree's pkg-config file"
+usr="$work/root"
+DESTDIR="$usr" cmake --install "$build" --prefix /usr >/dev/null
+diff <(pc_file /usr "$version") "$usr/usr/$libdir/pkgconfig/xbmfilter.pc" \
+  || fail "the pkg-config file installed for /usr"
 
 # Relocatable: move the tree, then look for any trace of where it was made.
 mv "$work/staged" "$work/moved"
@@ -59,7 +85,6 @@ done
 if readelf -d "$prefix/$module_file" | grep -q '(SONAME)'; then fail "the module has a soname"; fi
 
 "$prefix/bin/xbmhost" --version > "$work/version.txt"
-version=$(sed -n 's/^#define XBMFILTER_VERSION "\(.*\)"/\1/p' "$prefix/include/xbmfilter_version.h")
 grep -qx "xbmhost $version" "$work/version.txt" || fail "xbmhost --version: $(cat "$work/version.txt")"
 grep -qx "module version: $version" "$work/version.txt" || fail "module version: $(cat "$work/version.txt")"
 grep -qx "module: $(cd "$prefix/$libdir/xbmfilter" && pwd -P)/libxbmfilter.so" "$work/version.txt" \
@@ -81,11 +106,44 @@ module=$(pkg-config --variable=module xbmfilter)
 [ -f "$module" ] || fail "pkg-config names no module file: $module"
 # shellcheck disable=SC2046
 gcc -m32 -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags xbmfilter) \
-  "-DXBMFILTER_MODULE_PATH=\"$module\"" "$examples/consumer.c" \
+  "-DXBMFILTER_MODULE_PATH=\"$module\"" "$examples/consumer.c" "$examples/kernel_posix.c" \
   -o "$work/consumer-pkgconfig" -rdynamic -ldl
 "$work/consumer-pkgconfig" "$root"/samples/*.xbm > "$work/through-pkgconfig.txt"
 
-cmp -s "$work/through-cmake.txt" "$work/through-pkgconfig.txt" || fail "the two hosts disagree"
+cmp -s <(tail -n +2 "$work/through-cmake.txt") <(tail -n +2 "$work/through-pkgconfig.txt") \
+  || fail "the two hosts disagree"
 grep -q "/icon.xbm: 16 x 16, rows " "$work/through-cmake.txt" || fail "consumer: $(cat "$work/through-cmake.txt")"
 cat "$work/through-cmake.txt"
-echo "installed tree: relocatable, stripped, found by find_package and pkg-config"
+cat "$work/through-pkgconfig.txt"
+# The CMake package names its paths tidied, in a tree that was moved too.
+grep -qx "module $version (headers $version) from $prefix/$module_file" "$work/through-cmake.txt" \
+  || fail "the CMake-built host: $(head -1 "$work/through-cmake.txt")"
+unset PKG_CONFIG_PATH
+
+# The example's own lines ("$ " and what continues them) for Linux, run in the
+# tree installed for /usr: its folders stand in for /usr, and pkg-config's
+# sysroot puts the tree before the paths the file names. Both builds save and
+# load back, and the module each names is the tree's, with no ".." in it.
+sed -n '/^ \* Linux,/,/^ \* Windows,/p' "$usr/usr/share/doc/xbmfilter/examples/consumer.c" \
+  | sed -n -e 's/^ \*   \$ //p' -e 's/^ \*       /  /p' | sed "s|/usr/|$usr/usr/|g" > "$work/as-written.sh"
+[ "$(grep -c '^[a-zA-Z./]' "$work/as-written.sh")" -eq 6 ] || fail "the example's comment: $(cat "$work/as-written.sh")"
+(cd "$work" && PKG_CONFIG_SYSROOT_DIR="$usr" CMAKE_PREFIX_PATH="$usr/usr" bash -e "$work/as-written.sh") \
+  > "$work/as-written.txt" 2>"$work/as-written.log" \
+  || fail "the example's build lines: $(cat "$work/as-written.log")"
+saved="copy.xbm: saved from icon.xbm and loaded back: 16 x 16, rows "
+[ "$(grep -c "^$saved" "$work/as-written.txt")" -eq 2 ] || fail "the example as written: $(cat "$work/as-written.txt")"
+[ "$(grep -cx "module $version (headers $version) from $usr/usr/$module_file" "$work/as-written.txt")" -eq 2 ] \
+  || fail "the example as written loaded another module: $(cat "$work/as-written.txt")"
+cat "$work/as-written.txt"
+
+# A 64-bit project finds the package and is told what it needs.
+if CMAKE_PREFIX_PATH="$usr/usr" cmake -S "$usr/usr/share/doc/xbmfilter/examples" -B "$work/consumer-64" \
+     > "$work/consumer-64.txt" 2>&1; then
+  fail "a 64-bit project took the 32-bit package"
+fi
+told=$(tr -s ' \n' ' ' < "$work/consumer-64.txt")
+for words in "xbmfilter is a 32-bit (i386) module, and this project builds for 64 bits" \
+             "(CMAKE_SIZEOF_VOID_P is 8, not 4)" "CFLAGS=-m32" "gcc-multilib"; do
+  grep -qF "$words" <<<"$told" || fail "a 64-bit project is not told \"$words\": $told"
+done
+echo "installed tree: relocatable, stripped, found by find_package and pkg-config; for /usr as written"
