@@ -93,15 +93,18 @@ typedef struct ImageDescription {
     uint8_t host16[20];
     uint32_t field36;     /* 36: fltLoad sets 2 */
     uint32_t colourTable; /* 40: fltLoad sets the handle of its two-entry table */
-    uint32_t viewCode;    /* 44: fltLoad sets 0; for fltSave 0 = rows ascending */
+    uint32_t viewCode;    /* 44: fltLoad sets 0; for fltSave see XBM_VIEW_* below */
     uint32_t field48;     /* 48: fltLoad sets 2 */
 } ImageDescription;
 
 /* viewCode. A save reads the source's only for its row order: 0 fetches and
  * writes row 0 first, any other value the last row first (hosts commonly pass
- * 2). A prepared view whose code is 4, 5, 7 or 8 runs along the width: it has
- * width rows of (height + 7) / 8 bytes, and every other code height rows of
- * (width + 7) / 8 bytes. A load always sets 0. */
+ * 2). In the prepared view, 4, 5, 7 and 8 (XBM_VIEW_ALONG_WIDTH) make the save
+ * fetch width rows instead of height; the rows are (width + 7) / 8 bytes and
+ * the header says width and height whatever the code, so unless the two are
+ * equal the file disagrees with itself. The module turns nothing: a host
+ * gives its prepared view 0 and the size it wants written. A load always
+ * sets 0. */
 #define XBM_VIEW_ASCENDING 0
 #define XBM_VIEW_DESCENDING 2
 #define XBM_VIEW_ALONG_WIDTH(code) ((code) == 4 || (code) == 5 || (code) == 7 || (code) == 8)
@@ -136,7 +139,8 @@ typedef struct FltLoadRequest {
 #define XBM_COLOUR_INFO_INVERT_AT 10
 #define XBM_COLOUR_INFO_INVERT_BELOW 127
 
-/* Sets *prepared, *rowBuffer and *colourInfo on RES_OK. */
+/* Sets *prepared, *rowBuffer and *colourInfo on RES_OK. The file's width and
+ * height are the prepared view's, never the source's. */
 typedef int32_t(XBM_CALL* PrepareCallback)(ImageDescription* source, ImageDescription** prepared,
                                            int32_t bitsPerPixel, uint32_t* callbackState,
                                            uint8_t** rowBuffer, uint32_t one,

@@ -25,8 +25,12 @@ enum {
     KRN_OPEN_EXCLUSIVE = 0x0400,
     KRN_OPEN_BINARY = 0x8000, /* no line-end translation */
 
-    KRN_MODE_READ = 0x100,  /* a created file may be read */
-    KRN_MODE_WRITE = 0x080, /* a created file may be written */
+    KRN_MODE_READ = 0x100,  /* _S_IREAD: a created file may be read */
+    /* _S_IWRITE: a created file may be written (and, on Windows, read). Every
+     * save passes it. To POSIX open the same number is 0200, write-only for
+     * the owner: a POSIX kernel creates the file with 0666, which the umask
+     * narrows (0644 under 022). */
+    KRN_MODE_WRITE = 0x080,
 
     KRN_SEEK_START = 0,
     KRN_SEEK_CURRENT = 1,
