@@ -295,6 +295,10 @@ static int32_t XBM_CALL receiveRow(uint32_t userData, ImageDescription* image, u
 static int32_t loadPicture(const Module* module, const char* name, Picture* picture) {
     FltFileInfo fileInfo;
     FltInfoRequest query;
+#if !defined(_WIN32)
+    /* The kernel reads a backslash as a folder separator; such a name would open another file. */
+    if (strchr(name, '\\') != NULL) return RES_NO_FILE_NAME;
+#endif
     memset(&fileInfo, 0, sizeof fileInfo);
     memset(&query, 0, sizeof query);
     query.fileHandle = module->openFile(name, KRN_OPEN_BINARY, KRN_MODE_READ);
