@@ -127,7 +127,7 @@ unset PKG_CONFIG_PATH
 sed -n '/^ \* Linux,/,/^ \* Windows,/p' "$usr/usr/share/doc/xbmfilter/examples/consumer.c" \
   | sed -n -e 's/^ \*   \$ //p' -e 's/^ \*       /  /p' | sed "s|/usr/|$usr/usr/|g" > "$work/as-written.sh"
 [ "$(grep -c '^[a-zA-Z./]' "$work/as-written.sh")" -eq 6 ] || fail "the example's comment: $(cat "$work/as-written.sh")"
-(cd "$work" && PKG_CONFIG_SYSROOT_DIR="$usr" CMAKE_PREFIX_PATH="$usr/usr" bash -e "$work/as-written.sh") \
+(cd "$work" && umask 027 && PKG_CONFIG_SYSROOT_DIR="$usr" CMAKE_PREFIX_PATH="$usr/usr" bash -e "$work/as-written.sh") \
   > "$work/as-written.txt" 2>"$work/as-written.log" \
   || fail "the example's build lines: $(cat "$work/as-written.log")"
 saved="copy.xbm: saved from icon.xbm and loaded back: 16 x 16, rows "
@@ -135,6 +135,8 @@ saved="copy.xbm: saved from icon.xbm and loaded back: 16 x 16, rows "
 [ "$(grep -cx "module $version (headers $version) from $usr/usr/$module_file" "$work/as-written.txt")" -eq 2 ] \
   || fail "the example as written loaded another module: $(cat "$work/as-written.txt")"
 cat "$work/as-written.txt"
+# The save's mode 0x80 is a file that may be read and written, less the umask.
+[ "$(stat -c %a "$work/xbm/copy.xbm")" = 640 ] || fail "the example saved with mode $(stat -c %a "$work/xbm/copy.xbm") under umask 027"
 
 # A 64-bit project finds the package and is told what it needs.
 if CMAKE_PREFIX_PATH="$usr/usr" cmake -S "$usr/usr/share/doc/xbmfilter/examples" -B "$work/consumer-64" \
