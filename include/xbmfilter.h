@@ -161,7 +161,7 @@ typedef int32_t(XBM_CALL* ReleaseCallback)(ImageDescription* source, ImageDescri
 #endif
 typedef struct FltSaveRequest {
     const char* fileName;               /* 0: its last component gives the identifier */
-    ImageDescription* imageDescription; /* 4: the source image */
+    ImageDescription* imageDescription; /* 4: the source; the save reads only its viewCode */
     int32_t bitsPerPixel;               /* 8: only 1 is accepted */
     uint8_t host12[4];
     uint32_t callbackState;  /* 16 */
