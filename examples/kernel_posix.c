@@ -12,7 +12,6 @@
 #define _POSIX_C_SOURCE 200809L /* open with O_CLOEXEC */
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,7 +8,6 @@
  */
 #include <fcntl.h>
 #include <io.h>
-#include <limits.h>
 #include <sys/stat.h>
 
 #include "xbmfilter_kernel.h"
