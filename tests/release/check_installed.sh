@@ -42,6 +42,7 @@ fi
 
 # pkg-config joins its paths as text: a tree that may be moved names them from
 # the file's folder; one installed for a fixed prefix names the prefix.
+# shellcheck disable=SC2016
 pc_file() { # PREFIX-LINE VERSION
   printf '%s\n' "# The prefix the tree was installed for or, in a tree that may be moved," \
     "# the tree's top as seen from this file's folder." "prefix=$1" 'includedir=${prefix}/include' \
@@ -148,4 +149,11 @@ for words in "xbmfilter is a 32-bit (i386) module, and this project builds for 6
              "(CMAKE_SIZEOF_VOID_P is 8, not 4)" "CFLAGS=-m32" "gcc-multilib"; do
   grep -qF "$words" <<<"$told" || fail "a 64-bit project is not told \"$words\": $told"
 done
+# Nor does a 64-bit compile get past the header.
+if gcc -std=c11 -I"$usr/usr/include" -DXBMFILTER_MODULE_PATH='"x"' -c "$usr/usr/share/doc/xbmfilter/examples/consumer.c" \
+     -o "$work/consumer-64.o" 2> "$work/consumer-64-gcc.txt"; then
+  fail "a 64-bit compile took the headers"
+fi
+grep -q "xbmfilter records are laid out for 32-bit hosts" "$work/consumer-64-gcc.txt" \
+  || fail "a 64-bit compile is not told why: $(cat "$work/consumer-64-gcc.txt")"
 echo "installed tree: relocatable, stripped, found by find_package and pkg-config; for /usr as written"
