@@ -58,6 +58,9 @@ usr="$work/root"
 DESTDIR="$usr" cmake --install "$build" --prefix /usr >/dev/null
 diff <(pc_file /usr "$version") "$usr/usr/$libdir/pkgconfig/xbmfilter.pc" \
   || fail "the pkg-config file installed for /usr"
+if grep -rlaF -e "$build" -e "$root" -e "$usr" "$usr"; then
+  fail "the files above, installed for /usr, name the build, source or staging folder"
+fi
 
 # Relocatable: move the tree, then look for any trace of where it was made.
 mv "$work/staged" "$work/moved"
