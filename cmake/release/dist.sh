@@ -103,7 +103,7 @@ fi
 echo "dist: building the Debian packages in $debian"
 (cd "$unpacked" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -ai386 -Pcross \
   >"$work/debian-build.log" 2>&1) || { tail -20 "$work/debian-build.log" >&2; exit 1; }
-cp "$debian"/*.dsc "$debian"/*.debian.tar.xz "$debian"/*.deb "$out"/
+cp "$debian"/*.orig.tar.gz "$debian"/*.dsc "$debian"/*.debian.tar.xz "$debian"/*.deb "$out"/
 
 # The archives, with CPack.
 for system in linux mingw; do
