@@ -59,7 +59,7 @@ for deb in "$module_deb" "$dev_deb" "$host_deb"; do
   [ "$(field "$deb" Architecture)" = i386 ] || fail "$(basename "$deb"): architecture"
   [ "$(ar t "$deb" | tr '\n' ' ')" = "debian-binary control.tar.xz data.tar.xz " ] \
     || fail "$(basename "$deb") members: $(ar t "$deb" | tr '\n' ' ')"
-  contents=$(dpkg-deb -c "$deb")
+  contents=$(dpkg-deb -c "$deb" | grep -v ' \./$')
   [ "$(grep -c ' \./usr/' <<<"$contents")" -eq "$(grep -c ' \./' <<<"$contents")" ] \
     || fail "$(basename "$deb") installs outside /usr"
   if grep -q '\.debug$' <<<"$contents"; then fail "debug information in $(basename "$deb")"; fi
