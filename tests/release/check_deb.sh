@@ -73,7 +73,7 @@ has() { # PACKAGE FILE...
 }
 has "$module_deb" usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so usr/share/doc/xbmfilter/copyright \
   usr/share/doc/xbmfilter/changelog.gz usr/share/doc/xbmfilter/changelog.Debian.gz \
-  usr/share/doc/xbmfilter/README.md
+  'usr/share/doc/xbmfilter/README.md\(\.gz\)\?'
 # Documents over 4 KiB compressed; the example's sources left to be built as they are.
 has "$dev_deb" usr/include/xbmfilter.h usr/include/xbmfilter_kernel.h \
   usr/lib/i386-linux-gnu/pkgconfig/xbmfilter.pc usr/lib/i386-linux-gnu/cmake/xbmfilter/xbmfilterConfig.cmake \
@@ -84,7 +84,9 @@ has "$host_deb" usr/bin/xbmhost usr/share/man/man1/xbmhost.1.gz \
 dpkg-deb --fsys-tarfile "$module_deb" | tar -xO ./usr/share/doc/xbmfilter/changelog.Debian.gz | gunzip \
   | head -1 | grep -q "^xbmfilter ($version) " || fail "the Debian changelog's first entry is not $version"
 
-for deb in "$module_deb" "$host_deb"; do dpkg-deb -x "$deb" "$work/root"; done
+for deb in "$module_deb" "$dev_deb" "$host_deb"; do dpkg-deb -x "$deb" "$work/root"; done
+big=$(cd "$work/root" && find usr/share/doc -type f -size +4k ! -name '*.gz' ! -name copyright ! -path '*/examples/*')
+[ -z "$big" ] || fail "documents over 4 KiB left uncompressed: $big"
 round_trip "unpacked packages" "$root/samples" "$work/samples" "$work/root/usr/bin/xbmhost"
 
 if [ "${XBM_TEST_DEB_INSTALL:-}" != 1 ] && [ "${CI:-}" != true ]; then
