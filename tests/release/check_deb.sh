@@ -23,12 +23,13 @@ changes=$(ls "$debian"/xbmfilter_*_i386.changes)
 version=$(dpkg-deb -f "$module_deb" Version)
 upstream=${version%-*}
 
-# Every tag fails but these, each for a reason that holds until there is a
-# public site:
+# Every tag fails but these:
 #   no-homepage-field, upstream-metadata-missing-bug-tracking,
 #   upstream-metadata-missing-repository: there is no public web site, bug
-#   tracker or repository to name yet.
-allowed='^[IP]: xbmfilter source: (no-homepage-field|upstream-metadata-missing-bug-tracking|upstream-metadata-missing-repository)( |$)'
+#   tracker or repository to name yet;
+#   unused-override no-debian-changes: only a release's Debian diff is empty
+#   (debian/source/lintian-overrides says why); a snapshot's holds its entry.
+allowed='^([IP]: xbmfilter source: (no-homepage-field|upstream-metadata-missing-bug-tracking|upstream-metadata-missing-repository|unused-override no-debian-changes)( |$)|N: [0-9]+ hints? overridden)'
 lintian --pedantic -I -E --tag-display-limit 0 "$changes" 2>&1 \
   | grep -v -e 'running with root privileges' > "$work/lintian.txt" || true
 grep -Ev "$allowed" "$work/lintian.txt" > "$work/lintian-unexplained.txt" || true
