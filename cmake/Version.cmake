@@ -1,38 +1,110 @@
-# The version a build carries, from where its sources came:
-#   a commit tagged vX.Y.Z            X.Y.Z (and X.Y.Z must be project()'s version)
-#   any other commit                  X.Y.Z+gitYYYYMMDD.HHMMSS.HASH, X.Y.Z being
-#                                     project()'s version (the last release), the
-#                                     date and time the commit's (UTC), so that
-#                                     snapshots sort after their release and in order
-#   a git archive export              the same, from the stamp git writes into
-#                                     cmake/source-commit.txt (export-subst)
-#   neither                           X.Y.Z+unknown, with a warning
-# -DXBM_VERSION=... overrides it. Also sets XBM_SOURCE_EPOCH, the commit's time
-# (empty when unknown), and XBM_VERSION_ORIGIN, a word on where it came from.
+# The version a build carries, from the tree itself, so that a clone without
+# tags and a source archive without git say the same:
+#   CHANGELOG.md opens with "## X.Y.Z (YYYY-MM-DD)"   the release X.Y.Z, X.Y.Z being
+#                                                      project()'s version
+#   CHANGELOG.md opens with "## Unreleased"           X.Y.Z+gitYYYYMMDD.HHMMSS.HASH, X.Y.Z
+#                                                      being project()'s version (the last
+#                                                      release), then the commit's UTC time
+#                                                      and hash, so that snapshots sort
+#                                                      after their release, before the
+#                                                      next and in order
+# The commit comes from git, or in a source archive from the stamp git archive
+# writes into cmake/source-commit.txt (export-subst); a snapshot with neither is
+# X.Y.Z+unknown, with a warning. A release is refused where it would be a
+# second one of its version: another commit listed for it in
+# cmake/releases.txt, a tag vX.Y.Z on another commit, or, in git, a later
+# commit than the one that dated its section. A tag v* on a commit that is not
+# that release is refused too. -DXBM_VERSION=... overrides it all. Also sets
+# XBM_SOURCE_EPOCH, the commit's time (empty when unknown), and
+# XBM_VERSION_ORIGIN, a word on where the commit came from.
 #
 # As a script it prints the version of a source tree (BASE_VERSION defaults to
 # the one in the tree's CMakeLists.txt), and with EPOCH=ON the commit's time:
 #   cmake -DSOURCE_DIR=... [-DBASE_VERSION=1.0.0] [-DEPOCH=ON] -P Version.cmake
 
-function(xbm_version_from_commit base tagged_version epoch hash out)
-  if(NOT tagged_version STREQUAL "")
-    if(NOT tagged_version STREQUAL base)
-      message(FATAL_ERROR "the commit is tagged v${tagged_version} but project() says ${base}: "
-        "set the version in CMakeLists.txt to the tag's")
-    endif()
-    set(${out} ${base} PARENT_SCOPE)
+# xbm_changelog_opening(SOURCE BASE OUT): "release" or "snapshot", from the
+# first section of CHANGELOG.md; anything else stops the build.
+function(xbm_changelog_opening source base out)
+  file(STRINGS ${source}/CHANGELOG.md headings REGEX "^## ")
+  list(GET headings 0 first)
+  if(first STREQUAL "## Unreleased")
+    set(${out} snapshot PARENT_SCOPE)
     return()
   endif()
-  execute_process(COMMAND date -u -d @${epoch} +%Y%m%d.%H%M%S
-    OUTPUT_VARIABLE stamp OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  string(SUBSTRING "${hash}" 0 7 short)
-  set(${out} "${base}+git${stamp}.${short}" PARENT_SCOPE)
+  if(NOT first MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9])\\)$")
+    message(FATAL_ERROR "CHANGELOG.md opens with \"${first}\": a release opens it with "
+      "\"## X.Y.Z (YYYY-MM-DD)\", the date it is made, and later work with \"## Unreleased\"")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL base)
+    message(FATAL_ERROR "CHANGELOG.md opens with release ${CMAKE_MATCH_1} but project() says "
+      "${base}: set the version in CMakeLists.txt to the release's")
+  endif()
+  file(STRINGS ${source}/debian/changelog entry LIMIT_COUNT 1)
+  if(NOT entry MATCHES "^xbmfilter \\(${base}-[0-9]+\\) [a-z]")
+    message(FATAL_ERROR "CHANGELOG.md opens with release ${base} but debian/changelog with "
+      "\"${entry}\": give it an entry for ${base}-1 in a distribution")
+  endif()
+  set(${out} release PARENT_SCOPE)
+endfunction()
+
+# xbm_recorded_release(SOURCE VERSION OUT): the commit cmake/releases.txt lists
+# for VERSION, or "".
+function(xbm_recorded_release source version out)
+  set(${out} "" PARENT_SCOPE)
+  file(STRINGS ${source}/cmake/releases.txt records REGEX "^[0-9]")
+  foreach(record ${records})
+    if(record MATCHES "^${version} ([0-9a-f]+)$")
+      set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# xbm_check_release(SOURCE BASE KIND HASH TAGS): stops a second release of BASE,
+# and a tag on a commit that is not the release it names. HASH may be "" (no
+# commit known), TAGS the tags v* at the commit ("" in a source archive).
+function(xbm_check_release source base kind hash tags)
+  foreach(tag ${tags})
+    if(kind STREQUAL "snapshot")
+      message(FATAL_ERROR "the commit is tagged ${tag} but CHANGELOG.md opens with Unreleased: "
+        "a release dates its section and sets project()'s version")
+    elseif(NOT tag STREQUAL "v${base}")
+      message(FATAL_ERROR "the commit is tagged ${tag} but is release ${base}")
+    endif()
+  endforeach()
+  if(NOT kind STREQUAL "release")
+    return()
+  endif()
+  xbm_recorded_release(${source} ${base} recorded)
+  if(NOT recorded STREQUAL "" AND NOT recorded STREQUAL hash)
+    message(FATAL_ERROR "${base} was released from commit ${recorded} (cmake/releases.txt); "
+      "this tree is another: open a \"## Unreleased\" section in CHANGELOG.md")
+  endif()
+  if(NOT XBM_VERSION_ORIGIN_GIT)
+    return()
+  endif()
+  execute_process(COMMAND ${XBM_GIT} -C ${source} rev-parse -q --verify "refs/tags/v${base}^{commit}"
+    OUTPUT_VARIABLE tagged OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT tagged STREQUAL "" AND NOT tagged STREQUAL hash)
+    message(FATAL_ERROR "${base} was released from commit ${tagged} (tag v${base}); "
+      "this tree is another: open a \"## Unreleased\" section in CHANGELOG.md")
+  endif()
+  # The release is the commit that dated its section; a later one that still
+  # opens with it has not opened a new section.
+  execute_process(COMMAND ${XBM_GIT} -C ${source} log -1 --format=%H "-S## ${base} (" -- CHANGELOG.md
+    OUTPUT_VARIABLE dated OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT dated STREQUAL "" AND NOT dated STREQUAL hash)
+    message(FATAL_ERROR "${base} was dated in CHANGELOG.md by commit ${dated}, the release; "
+      "this is a later commit: open a \"## Unreleased\" section in CHANGELOG.md")
+  endif()
 endfunction()
 
 # xbm_source_version(SOURCE-DIR BASE-VERSION): sets XBM_VERSION, XBM_SOURCE_EPOCH
 # and XBM_VERSION_ORIGIN in the caller.
 function(xbm_source_version source base)
   set(epoch "")
+  set(hash "")
+  set(tags "")
+  set(origin "unknown")
   find_program(XBM_GIT git)
   set(toplevel "")
   if(XBM_GIT)
@@ -54,31 +126,35 @@ function(xbm_source_version source base)
     list(GET commit 1 epoch)
     execute_process(COMMAND ${XBM_GIT} -C ${source} tag --points-at HEAD --list "v[0-9]*"
       OUTPUT_VARIABLE tags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" tags "${tags}")
     set(origin "git")
   else()
     file(READ ${source}/cmake/source-commit.txt stamp)
     string(STRIP "${stamp}" stamp)
-    if(stamp MATCHES "^([0-9a-f]+) ([0-9]+) ?(.*)$")
+    if(stamp MATCHES "^([0-9a-f]+) ([0-9]+)$")
       set(hash ${CMAKE_MATCH_1})
       set(epoch ${CMAKE_MATCH_2})
-      set(tags ${CMAKE_MATCH_3})
       set(origin "archive")
     endif()
   endif()
-  if(epoch STREQUAL "")
-    set(XBM_VERSION "${base}+unknown" PARENT_SCOPE)
-    set(XBM_SOURCE_EPOCH "" PARENT_SCOPE)
-    set(XBM_VERSION_ORIGIN "unknown" PARENT_SCOPE)
-    return()
+  set(XBM_VERSION_ORIGIN_GIT OFF)
+  if(origin STREQUAL "git")
+    set(XBM_VERSION_ORIGIN_GIT ON)
   endif()
-  set(tagged "")
-  string(REGEX MATCHALL "v[0-9]+\\.[0-9]+\\.[0-9]+" found "${tags}")
-  foreach(tag ${found})
-    string(SUBSTRING ${tag} 1 -1 tagged)
-  endforeach()
-  xbm_version_from_commit(${base} "${tagged}" ${epoch} ${hash} version)
+  xbm_changelog_opening(${source} ${base} kind)
+  xbm_check_release(${source} ${base} ${kind} "${hash}" "${tags}")
+  if(kind STREQUAL "release")
+    set(version ${base})
+  elseif(epoch STREQUAL "")
+    set(version "${base}+unknown")
+  else()
+    execute_process(COMMAND date -u -d @${epoch} +%Y%m%d.%H%M%S
+      OUTPUT_VARIABLE stamp OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(SUBSTRING "${hash}" 0 7 short)
+    set(version "${base}+git${stamp}.${short}")
+  endif()
   set(XBM_VERSION ${version} PARENT_SCOPE)
-  set(XBM_SOURCE_EPOCH ${epoch} PARENT_SCOPE)
+  set(XBM_SOURCE_EPOCH "${epoch}" PARENT_SCOPE)
   set(XBM_VERSION_ORIGIN ${origin} PARENT_SCOPE)
 endfunction()
 
@@ -102,13 +178,15 @@ if(DEFINED XBM_VERSION AND NOT XBM_VERSION STREQUAL "")
 else()
   xbm_source_version(${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
 endif()
-if(XBM_VERSION_ORIGIN STREQUAL "unknown")
+if(XBM_VERSION MATCHES "\\+unknown$")
   message(WARNING "no git history and no archive stamp: this build calls itself ${XBM_VERSION}; "
-    "set -DXBM_VERSION=... to say which release it is")
+    "set -DXBM_VERSION=... to say which commit it is")
 else()
-  message(STATUS "xbmfilter ${XBM_VERSION} (from ${XBM_VERSION_ORIGIN})")
+  message(STATUS "xbmfilter ${XBM_VERSION} (commit from ${XBM_VERSION_ORIGIN})")
 endif()
-# A commit or a new tag makes the version stale: configure again then.
+# A commit, a new tag or an edited CHANGELOG.md makes the version stale: configure again then.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/cmake/releases.txt)
 function(xbm_reconfigure_on_git_path name)
   execute_process(COMMAND ${XBM_GIT} -C ${CMAKE_SOURCE_DIR} rev-parse --git-path ${name}
     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -1,16 +1,19 @@
 #!/bin/bash
 # Builds the release from clean build folders: the source archive (git archive),
-# the Linux i386 archive and Debian packages, the Windows archive, each binary
-# archive's debug companion, and SHA256SUMS. Times inside come from
-# SOURCE_DATE_EPOCH, by default the commit's time (from git, or from the stamp a
-# git archive export carries), so the same commit gives the same bytes in any
-# folder. A tree with neither needs SOURCE_DATE_EPOCH set.
+# the Debian source package made from it and its binary packages
+# (dpkg-buildpackage), the Linux i386 and Windows archives with their debug
+# companions (CPack), and SHA256SUMS. Times inside come from SOURCE_DATE_EPOCH,
+# by default the commit's time (from git, or from the stamp a git archive
+# export carries), so the same commit gives the same bytes in any folder. A
+# tree with neither needs SOURCE_DATE_EPOCH set. cmake/Version.cmake refuses a
+# second release of a version.
 # usage: dist.sh OUT-DIR [WORK-DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$1"
 work="${2:-$root/build/dist-work}"
-commit_time=$(cmake -DSOURCE_DIR="$root" -DEPOCH=ON -P "$root/cmake/Version.cmake" 2>&1)
+commit_time=$(cmake -DSOURCE_DIR="$root" -DEPOCH=ON -P "$root/cmake/Version.cmake" 2>&1) ||
+  { echo "dist: $commit_time" >&2; exit 2; }
 version=$(cmake -DSOURCE_DIR="$root" -P "$root/cmake/Version.cmake" 2>&1)
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   echo "dist: times from SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, as set"
@@ -27,7 +30,7 @@ export SOURCE_DATE_EPOCH
 export TZ=UTC
 umask 022
 if [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ]; then
-  echo "dist: warning: the work tree has uncommitted changes; they are in the packages" >&2
+  echo "dist: warning: the work tree has uncommitted changes; they are in the CPack archives, not in the source archive or the Debian packages" >&2
 fi
 # Nothing is removed that this script did not make. OUT-DIR may hold only the
 # packages of an earlier run, which are replaced; WORK-DIR only the build
@@ -48,28 +51,61 @@ only_ours() { # FOLDER PATTERN...: true when every entry of FOLDER matches a pat
 }
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || refuse "$out is not a folder"
-  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter*.deb' 'xbmhost_*.deb' SHA256SUMS) ||
+  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter_*.debian.tar.xz' \
+    'xbmfilter_*.dsc' 'xbmfilter*.deb' 'xbmhost_*.deb' SHA256SUMS) ||
     refuse "$out holds $stray, which dist did not make"
-  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter*.deb "$out"/xbmhost_*.deb \
-    "$out"/SHA256SUMS
+  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter_*.debian.tar.xz \
+    "$out"/xbmfilter_*.dsc "$out"/xbmfilter*.deb "$out"/xbmhost_*.deb "$out"/SHA256SUMS
 fi
 if [ -e "$work" ] || [ -L "$work" ]; then
   [ -d "$work" ] && [ ! -L "$work" ] || refuse "$work is not a folder"
-  stray=$(only_ours "$work" linux mingw '*.log') || refuse "$work holds $stray, which dist did not make"
-  rm -rf -- "$work/linux" "$work/mingw" "$work"/*.log
+  stray=$(only_ours "$work" linux mingw debian '*.log') || refuse "$work holds $stray, which dist did not make"
+  rm -rf -- "$work/linux" "$work/mingw" "$work/debian" "$work"/*.log
 fi
 mkdir -p "$work" "$out"
 jobs="$(nproc)"
 echo "dist: xbmfilter $version"
+source="$out/xbmfilter-$version.tar.gz"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
    [ "$(cd "$(git -C "$root" rev-parse --show-toplevel)" && pwd -P)" = "$(cd "$root" && pwd -P)" ]; then
   # The committed tree; git dates every member with the commit's time, gzip -n
   # leaves out its own name and time.
-  git -C "$root" archive --format=tar --prefix="xbmfilter-$version/" HEAD |
-    gzip -9n > "$out/xbmfilter-$version.tar.gz"
+  git -C "$root" archive --format=tar --prefix="xbmfilter-$version/" HEAD | gzip -9n > "$source"
 else
-  echo "dist: not a git checkout; no source archive"
+  # A tree unpacked from a source archive: the same files again, in git's
+  # order of names, with the same times and owners (not git's bytes, though).
+  echo "dist: not a git checkout; the source archive is made from the tree"
+  tar --create --format=ustar --sort=name --owner=0 --group=0 --numeric-owner \
+    --mtime="@$SOURCE_DATE_EPOCH" --mode=go-w --exclude=./build --exclude=./out \
+    --transform="s,^\.,xbmfilter-$version," -C "$root" . | gzip -9n > "$source"
 fi
+
+# The Debian source package, the source archive being its .orig.tar.gz, and
+# its binary packages, cross-built for i386 with the multilib compilers. A
+# snapshot gets an entry of its own at the top of debian/changelog.
+debian="$work/debian"
+mkdir "$debian"
+cp "$source" "$debian/xbmfilter_$version.orig.tar.gz"
+tar -xzf "$source" -C "$debian"
+unpacked="$debian/xbmfilter-$version"
+if ! head -1 "$unpacked/debian/changelog" | grep -q "^xbmfilter ($version-"; then
+  maintainer=$(sed -n 's/^Maintainer: //p' "$unpacked/debian/control")
+  { echo "xbmfilter ($version-1) UNRELEASED; urgency=medium"
+    echo
+    echo "  * A snapshot after the last release; CHANGELOG.md says what it holds"
+    echo "    under Unreleased."
+    echo
+    echo " -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
+    echo
+    cat "$unpacked/debian/changelog"
+  } > "$debian/changelog" && mv "$debian/changelog" "$unpacked/debian/changelog"
+fi
+echo "dist: building the Debian packages in $debian"
+(cd "$unpacked" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -ai386 -Pcross \
+  >"$work/debian-build.log" 2>&1) || { tail -20 "$work/debian-build.log" >&2; exit 1; }
+cp "$debian"/*.orig.tar.gz "$debian"/*.dsc "$debian"/*.debian.tar.xz "$debian"/*.deb "$out"/
+
+# The archives, with CPack.
 for system in linux mingw; do
   case $system in
     linux) toolchain=toolchain-linux-i386 ;;
@@ -81,8 +117,10 @@ for system in linux mingw; do
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXBM_TESTS=OFF >"$work/$system-configure.log"
   cmake --build "$build" -j "$jobs" >"$work/$system-build.log"
   (cd "$build" && cpack --config CPackConfig.cmake >"$work/$system-cpack.log")
-  cp "$build"/dist/*.tar.gz "$build"/dist/*.zip "$build"/dist/*.deb "$out"/ 2>/dev/null || true
+  cp "$build"/dist/*.tar.gz "$build"/dist/*.zip "$out"/ 2>/dev/null || true
 done
-(cd "$out" && sha256sum -- *.tar.gz *.zip *.deb | LC_ALL=C sort -k2 > SHA256SUMS)
+
+# Last, the checksums of everything above.
+(cd "$out" && sha256sum -- * | LC_ALL=C sort -k2 > SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
 echo "dist: packages in $out"
-(cd "$out" && ls -l -- *.tar.gz *.zip *.deb | awk '{print "  " $5 "\t" $9}')
+(cd "$out" && ls -l -- * | awk '{print "  " $5 "\t" $9}')

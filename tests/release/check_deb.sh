@@ -1,36 +1,66 @@
 #!/bin/bash
-# The Debian packages: lintian finds nothing to say but the tags explained
-# below; control data and contents as split; the converter run from an unpacked
-# copy; and, where installing them is harmless (CI, or asked for with
-# XBM_TEST_DEB_INSTALL=1, as root, with none of them installed already),
-# installed with apt-get, run from /usr, the manual page shown by man, and
-# purged again without a trace.
-# usage: check_deb.sh PACKAGE-DIR WORK-DIR
+# The Debian source and binary packages: lintian --pedantic on the .changes
+# (the .dsc and every .deb with it) finds nothing but the tags explained
+# below; blhc finds every compiler and linker line with Debian's flags; control
+# data and contents as split; the source package's .orig is the source archive;
+# the converter run from an unpacked copy; and, where installing them is
+# harmless (CI, or asked for with XBM_TEST_DEB_INSTALL=1, as root, with none of
+# them installed already), autopkgtest installs them and runs debian/tests on
+# this machine, after which they are purged again without a trace.
+# usage: check_deb.sh PACKAGE-DIR DEBIAN-BUILD-DIR WORK-DIR
+#   DEBIAN-BUILD-DIR: where dist ran dpkg-buildpackage (the .changes, the log beside it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-packages="$(cd "$1" && pwd)"; work="$2"
+packages="$(cd "$1" && pwd)"; debian="$(cd "$2" && pwd)"; work="$3"
 rm -rf "$work"; mkdir -p "$work"
 module_deb=$(ls "$packages"/xbmfilter_*_i386.deb)
 dev_deb=$(ls "$packages"/xbmfilter-dev_*_i386.deb)
 host_deb=$(ls "$packages"/xbmhost_*_i386.deb)
+dsc=$(ls "$packages"/xbmfilter_*.dsc)
+changes=$(ls "$debian"/xbmfilter_*_i386.changes)
 version=$(dpkg-deb -f "$module_deb" Version)
+upstream=${version%-*}
 
-# Errors, warnings, pedantic, info and experimental tags all fail.
-lintian --pedantic -I -E --tag-display-limit 0 "$module_deb" "$dev_deb" "$host_deb" 2>&1 \
+# Every tag fails but these:
+#   no-homepage-field, upstream-metadata-missing-bug-tracking,
+#   upstream-metadata-missing-repository: there is no public web site, bug
+#   tracker or repository to name yet;
+#   unused-override no-debian-changes: only a release's Debian diff is empty
+#   (debian/source/lintian-overrides says why); a snapshot's holds its entry.
+allowed='^([IP]: xbmfilter source: (no-homepage-field|upstream-metadata-missing-bug-tracking|upstream-metadata-missing-repository|unused-override no-debian-changes)( |$)|N: [0-9]+ hints? overridden)'
+lintian --pedantic -I -E --tag-display-limit 0 "$changes" 2>&1 \
   | grep -v -e 'running with root privileges' > "$work/lintian.txt" || true
-[ ! -s "$work/lintian.txt" ] || fail "lintian: $(cat "$work/lintian.txt")"
-echo "lintian --pedantic: nothing to report"
+grep -Ev "$allowed" "$work/lintian.txt" > "$work/lintian-unexplained.txt" || true
+[ ! -s "$work/lintian-unexplained.txt" ] || fail "lintian: $(cat "$work/lintian-unexplained.txt")"
+echo "lintian --pedantic on $(basename "$changes"): $(wc -l < "$work/lintian.txt") tags, all explained"
+sed 's/^/  /' "$work/lintian.txt"
+# --debian: Debian's compilers make position-independent programs without -pie.
+blhc --debian --all "$debian/../debian-build.log" > "$work/blhc.txt" 2>&1 || fail "blhc: $(cat "$work/blhc.txt")"
+echo "blhc: every compiler and linker line has the build flags"
+
+grep -q "^ [0-9a-f]* [0-9]* xbmfilter_$upstream.orig.tar.gz$" "$dsc" || fail "the .dsc names no .orig.tar.gz"
+cmp -s "$debian/xbmfilter_$upstream.orig.tar.gz" "$packages/xbmfilter-$upstream.tar.gz" \
+  || fail "the .orig.tar.gz is not the source archive"
 
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$dev_deb" Depends)" = "xbmfilter (= $version)" ] || fail "xbmfilter-dev Depends: $(field "$dev_deb" Depends)"
+[ "$(field "$dev_deb" Suggests)" = "g++-multilib, gcc-multilib" ] || fail "xbmfilter-dev Suggests: $(field "$dev_deb" Suggests)"
 grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*), libgcc-s1 (>= [0-9.]*), libgif7 (>= [0-9.]*), libjpeg62-turbo (>= [0-9.]*), libspng0 (>= [0-9.]*), libstdc++6 (>= [0-9.]*)$" \
   <<<"$(field "$host_deb" Depends)" || fail "xbmhost Depends: $(field "$host_deb" Depends)"
 [ -z "$(field "$host_deb" Recommends)" ] || fail "xbmhost Recommends: $(field "$host_deb" Recommends)"
+for row in "$module_deb same" "$dev_deb same" "$host_deb foreign"; do
+  deb=${row% *}
+  [ "$(field "$deb" Multi-Arch)" = "${row#* }" ] || fail "$(basename "$deb"): Multi-Arch: $(field "$deb" Multi-Arch)"
+done
+synopses=$(for deb in "$module_deb" "$dev_deb" "$host_deb"; do field "$deb" Description | head -1; done)
+[ "$(sort -u <<<"$synopses" | wc -l)" -eq 3 ] || fail "the packages share a synopsis: $synopses"
 for deb in "$module_deb" "$dev_deb" "$host_deb"; do
   [ "$(field "$deb" Architecture)" = i386 ] || fail "$(basename "$deb"): architecture"
-  contents=$(dpkg-deb -c "$deb")
+  [ "$(ar t "$deb" | tr '\n' ' ')" = "debian-binary control.tar.xz data.tar.xz " ] \
+    || fail "$(basename "$deb") members: $(ar t "$deb" | tr '\n' ' ')"
+  contents=$(dpkg-deb -c "$deb" | grep -v ' \./$')
   [ "$(grep -c ' \./usr/' <<<"$contents")" -eq "$(grep -c ' \./' <<<"$contents")" ] \
     || fail "$(basename "$deb") installs outside /usr"
   if grep -q '\.debug$' <<<"$contents"; then fail "debug information in $(basename "$deb")"; fi
@@ -43,17 +73,21 @@ has() { # PACKAGE FILE...
   done
 }
 has "$module_deb" usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so usr/share/doc/xbmfilter/copyright \
-  usr/share/doc/xbmfilter/changelog.gz usr/share/doc/xbmfilter/README.md
+  usr/share/doc/xbmfilter/changelog.gz usr/share/doc/xbmfilter/changelog.Debian.gz \
+  'usr/share/doc/xbmfilter/README.md\(\.gz\)\?'
+# Documents over 4 KiB compressed; the example's sources left to be built as they are.
 has "$dev_deb" usr/include/xbmfilter.h usr/include/xbmfilter_kernel.h \
   usr/lib/i386-linux-gnu/pkgconfig/xbmfilter.pc usr/lib/i386-linux-gnu/cmake/xbmfilter/xbmfilterConfig.cmake \
-  usr/share/doc/xbmfilter/host-guide.md usr/share/doc/xbmfilter/examples/consumer.c
+  usr/share/doc/xbmfilter/host-guide.md.gz usr/share/doc/xbmfilter/examples/consumer.c
 has "$host_deb" usr/bin/xbmhost usr/share/man/man1/xbmhost.1.gz \
   usr/share/bash-completion/completions/xbmhost
 # The Debian changelog names the packages' version in its first entry.
-dpkg-deb --fsys-tarfile "$module_deb" | tar -xO ./usr/share/doc/xbmfilter/changelog.gz | gunzip \
+dpkg-deb --fsys-tarfile "$module_deb" | tar -xO ./usr/share/doc/xbmfilter/changelog.Debian.gz | gunzip \
   | head -1 | grep -q "^xbmfilter ($version) " || fail "the Debian changelog's first entry is not $version"
 
-for deb in "$module_deb" "$host_deb"; do dpkg-deb -x "$deb" "$work/root"; done
+for deb in "$module_deb" "$dev_deb" "$host_deb"; do dpkg-deb -x "$deb" "$work/root"; done
+big=$(cd "$work/root" && find usr/share/doc -type f -size +4k ! -name '*.gz' ! -name copyright ! -path '*/examples/*')
+[ -z "$big" ] || fail "documents over 4 KiB left uncompressed: $big"
 round_trip "unpacked packages" "$root/samples" "$work/samples" "$work/root/usr/bin/xbmhost"
 
 if [ "${XBM_TEST_DEB_INSTALL:-}" != 1 ] && [ "${CI:-}" != true ]; then
@@ -68,32 +102,10 @@ for p in xbmfilter xbmfilter-dev xbmhost; do
 done
 purge() { DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq xbmhost xbmfilter-dev xbmfilter >/dev/null 2>&1 || true; }
 trap purge EXIT
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  "$module_deb" "$dev_deb" "$host_deb" >/dev/null
-/usr/bin/xbmhost --version > "$work/version.txt"
-grep -qx "xbmhost $version" "$work/version.txt" && grep -qx "module version: $version" "$work/version.txt" \
-  && grep -qx "module: /usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so" "$work/version.txt" \
-  || fail "installed xbmhost: $(cat "$work/version.txt")"
-round_trip "installed packages" "$root/samples" "$work/installed-samples" /usr/bin/xbmhost
-if [ -f /usr/share/man/man1/xbmhost.1.gz ]; then
-  MANWIDTH=80 man xbmhost 2>/dev/null | grep -q "xbmhost - convert between XBM images" \
-    || fail "man xbmhost does not show the manual page"
-elif grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
-  echo "this machine's dpkg leaves manual pages out (path-exclude): man xbmhost not tried"
-else
-  fail "the manual page was not installed"
-fi
-# An i386 build's pkg-config looks in the i386 folder (as i686-linux-gnu-pkg-config does).
-export PKG_CONFIG_PATH=/usr/lib/i386-linux-gnu/pkgconfig
-pkg-config --exists xbmfilter || fail "pkg-config does not find the installed package"
-[ "$(realpath "$(pkg-config --variable=module xbmfilter)")" = /usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so ] \
-  || fail "pkg-config names the module $(pkg-config --variable=module xbmfilter)"
-# The installed example builds against /usr alone.
-CFLAGS="-m32 -Wall -Wextra -Werror" cmake -S /usr/share/doc/xbmfilter/examples -B "$work/example" \
-  >/dev/null || fail "the installed example does not configure"
-cmake --build "$work/example" >/dev/null || fail "the installed example does not build"
-"$work/example/consumer" "$root/samples/icon.xbm" | grep -q "icon.xbm: 16 x 16" \
-  || fail "the example host built against /usr does not read icon.xbm"
+# autopkgtest installs the packages with apt-get and runs debian/tests here.
+autopkgtest "$changes" -- null > "$work/autopkgtest.log" 2>&1 \
+  || { tail -40 "$work/autopkgtest.log"; fail "autopkgtest"; }
+sed -n '/@@@@ summary/,/^autopkgtest/p' "$work/autopkgtest.log" | grep -v '^autopkgtest'
 files=$(dpkg -L xbmfilter xbmfilter-dev xbmhost | grep -v '/$')
 purge
 trap - EXIT
@@ -104,4 +116,4 @@ done
 for p in xbmfilter xbmfilter-dev xbmhost; do
   dpkg-query -W "$p" >/dev/null 2>&1 && fail "$p is still known to dpkg"
 done
-echo "packages installed with apt-get, run from /usr, man xbmhost shown, purged cleanly"
+echo "packages installed by autopkgtest, its tests passed, purged cleanly"

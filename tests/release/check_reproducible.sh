@@ -33,11 +33,13 @@ unpack() { # unpack PACKAGE DIR
   mkdir -p "$2"
   case "$1" in
     *.deb) dpkg-deb -x "$1" "$2/data" && dpkg-deb -e "$1" "$2/control" ;;
+    *.dsc) cp "$1" "$2/" ;;
     *) (cd "$2" && cmake -E tar xf "$1") ;;
   esac
 }
 cmp -s "$first/out/SHA256SUMS" "$second/out/SHA256SUMS" || { echo "SHA256SUMS differ"; status=1; }
-for package in "$first/out"/*.tar.gz "$first/out"/*.zip "$first/out"/*.deb; do
+for package in "$first/out"/*.tar.gz "$first/out"/*.tar.xz "$first/out"/*.dsc "$first/out"/*.zip \
+               "$first/out"/*.deb; do
   name="$(basename "$package")"
   rm -rf "$release/compare"
   unpack "$package" "$release/compare/a"

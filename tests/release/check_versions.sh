@@ -1,25 +1,45 @@
 #!/bin/bash
-# Versions that mean something: in a scratch clone, an untagged commit builds
-# X.Y.Z+gitDATE.TIME.HASH with the commit's own date and hash, a later commit
-# sorts after it and both after X.Y.Z; a commit tagged vX.Y.Z builds X.Y.Z; a
-# tag that disagrees with project() stops the build; a git archive export gives
-# the same version from its stamp; a tree with neither says so. The CHANGELOG's
-# released sections and the Debian changelog's entries match the tags.
+# Versions that hold in any clone, in a scratch clone of this one: the same
+# commit gives byte-identical source archives whatever refs the clone has; an
+# untagged commit builds X.Y.Z+gitDATE.TIME.HASH with the commit's own date
+# and hash, and a later one sorts after it; a git archive export gives the
+# same version from its stamp. A release made as the README says builds its
+# version, from git and from its archive, and sorts after the snapshots before
+# it; no second commit can build it again (a later commit still opening with
+# its section, another commit listed for it, a tag elsewhere), and a tag on a
+# snapshot stops the build. Needs git: skipped in an unpacked source archive.
 # usage: check_versions.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
+needs_git
 work="$1"
 rm -rf "$work"; mkdir -p "$work"
 version_of() { cmake -DSOURCE_DIR="$1" -P "$root/cmake/Version.cmake" 2>&1; }
+refused() { # DIR TEXT: the version of DIR is refused with a message holding TEXT
+  local out
+  if out=$(version_of "$1"); then fail "not refused: $out"; fi
+  out=$(tr -s ' \n' '  ' <<<"$out")   # CMake wraps its messages
+  grep -qF -- "$2" <<<"$out" || fail "refused for another reason: $out"
+}
 base=$(sed -n 's/^project(xbmfilter VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+next=${base%.*}.$(( ${base##*.} + 1 ))
+export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid
+export GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
 
 git clone -q --no-local "$root" "$work/repo"
 repo="$work/repo"
-export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid
-export GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
+# The same commit from the checkout and from a clone with more refs.
+git -C "$repo" branch -q another
+git -C "$repo" tag -a -m tag "v$base-elsewhere"
+archive_sum() { git -C "$1" archive --format=tar --prefix=x/ HEAD | gzip -9n | sha256sum | cut -c1-64; }
+[ "$(archive_sum "$root")" = "$(archive_sum "$repo")" ] || fail "the clone archives the same commit differently"
+git -C "$repo" archive --format=tar HEAD cmake/source-commit.txt | tar -xOf - \
+  | grep -qx "$(git -C "$root" log -1 --format='%H %ct')" || fail "the stamp holds more than the commit and its time"
+echo "the same commit, the same source archive from a clone with other refs: $(archive_sum "$root")"
 git -C "$repo" tag -l | xargs -r git -C "$repo" tag -d >/dev/null
+
 GIT_COMMITTER_DATE="2026-03-04T05:06:07Z" git -C "$repo" commit -q --allow-empty -m first
 first=$(version_of "$repo")
 hash=$(git -C "$repo" rev-parse --short=7 HEAD)
@@ -28,37 +48,51 @@ GIT_COMMITTER_DATE="2026-03-04T05:06:08Z" git -C "$repo" commit -q --allow-empty
 second=$(version_of "$repo")
 dpkg --compare-versions "$base" lt "$first" && dpkg --compare-versions "$first" lt "$second" \
   || fail "$base, $first and $second do not sort in order"
-echo "untagged: $first, then $second"
-
+echo "snapshots: $first, then $second"
 git -C "$repo" archive --format=tar --prefix=export/ HEAD | tar -xmf - -C "$work"
 [ "$(version_of "$work/export")" = "$second" ] || fail "archive export: $(version_of "$work/export")"
 echo "git archive export: $second, from its stamp"
+git -C "$repo" tag -a "v$base" -m wrong
+refused "$repo" "is tagged v$base but CHANGELOG.md opens with Unreleased"
+git -C "$repo" tag -d "v$base" >/dev/null
+echo "a tag on a snapshot stops the build"
 
-git -C "$repo" tag -a "v$base" -m release
-[ "$(version_of "$repo")" = "$base" ] || fail "tagged v$base: $(version_of "$repo")"
-echo "tagged v$base: $base"
-git -C "$repo" archive --format=tar --prefix=tagged/ HEAD | tar -xmf - -C "$work"
-[ "$(version_of "$work/tagged")" = "$base" ] || fail "tagged export: $(version_of "$work/tagged")"
-git -C "$repo" tag -a v99.0.0 -m wrong
-if cmake -DSOURCE_DIR="$repo" -P "$root/cmake/Version.cmake" >"$work/wrong.txt" 2>&1; then
-  fail "a tag that disagrees with project(): $(cat "$work/wrong.txt")"
-fi
-echo "a tag v99.0.0 on a $base tree stops the build"
+# A release, as the README says: project()'s version, the section dated, a
+# Debian changelog entry, in one commit.
+sed -i "s/^project(xbmfilter VERSION $base /project(xbmfilter VERSION $next /" "$repo/CMakeLists.txt"
+sed -i "0,/^## Unreleased\$/s//## $next (2026-03-05)/" "$repo/CHANGELOG.md"
+{ printf 'xbmfilter (%s-1) unstable; urgency=medium\n\n  * A release.\n\n' "$next"
+  printf ' -- test <test@example.invalid>  Thu, 05 Mar 2026 00:00:00 +0000\n\n'
+  cat "$repo/debian/changelog"; } > "$work/changelog" && mv "$work/changelog" "$repo/debian/changelog"
+GIT_COMMITTER_DATE="2026-03-05T00:00:00Z" git -C "$repo" commit -q -am "release $next"
+release=$(git -C "$repo" rev-parse HEAD)
+[ "$(version_of "$repo")" = "$next" ] || fail "the release commit: $(version_of "$repo")"
+dpkg --compare-versions "$second" lt "$next" || fail "$second does not sort before $next"
+git -C "$repo" archive --format=tar --prefix=released/ HEAD | tar -xmf - -C "$work"
+[ "$(version_of "$work/released")" = "$next" ] || fail "the release's archive: $(version_of "$work/released")"
+echo "the release commit builds $next, so does its archive; $second sorts before it"
 
-mkdir "$work/plain"
-cp -r "$repo/CMakeLists.txt" "$repo/cmake" "$work/plain/"
-[ "$(version_of "$work/plain")" = "$base+unknown" ] || fail "no history: $(version_of "$work/plain")"
-echo "no history, no stamp: $base+unknown"
-
-# Releases: every "## X.Y.Z" section of CHANGELOG.md is a Debian changelog
-# entry, and, where this checkout has its tags, a tag vX.Y.Z, and the other way round.
-sections=$(sed -n 's/^## \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$root/CHANGELOG.md" | sort -V)
-entries=$(sed -n 's/^xbmfilter (\([0-9.]*\)) .*/\1/p' "$root/packaging/debian/changelog" | sort -V)
-[ "$sections" = "$entries" ] || fail "CHANGELOG.md releases $sections, Debian changelog $entries"
-tags=$(git -C "$root" tag -l 'v[0-9]*' 2>/dev/null | sed 's/^v//' | sort -V)
-if [ -n "$tags" ]; then
-  [ "$sections" = "$tags" ] || fail "CHANGELOG.md releases $(echo $sections), tags $(echo $tags)"
-  echo "released sections match the tags: $(echo $tags)"
-else
-  echo "this checkout has no tags; released sections: $(echo $sections)"
-fi
+# No second $next: a later commit that leaves the section on top ...
+GIT_COMMITTER_DATE="2026-03-05T00:00:01Z" git -C "$repo" commit -q --allow-empty -m "after"
+refused "$repo" "was dated in CHANGELOG.md by commit $release"
+# ... an archive of a tree that lists another commit for it ...
+echo "$next 0123456789abcdef0123456789abcdef01234567" >> "$work/released/cmake/releases.txt"
+refused "$work/released" "$next was released from commit 0123456789abcdef"
+# ... the release commit itself with the tag on another ...
+git -C "$repo" tag -a "v$next" -m elsewhere HEAD
+git -C "$repo" checkout -q "$release"
+refused "$repo" "$next was released from commit $(git -C "$repo" rev-parse "v$next^{commit}") (tag v$next)"
+git -C "$repo" tag -d "v$next" >/dev/null
+# ... while the release tagged where it is builds.
+git -C "$repo" tag -a "v$next" -m release
+[ "$(version_of "$repo")" = "$next" ] || fail "the tagged release: $(version_of "$repo")"
+# The commit after it records it and opens Unreleased: a snapshot again.
+git -C "$repo" checkout -q -
+git -C "$repo" reset -q --hard "$release"
+sed -i "0,/^## $next/s//## Unreleased\n\n## $next/" "$repo/CHANGELOG.md"
+echo "$next $release" >> "$repo/cmake/releases.txt"
+GIT_COMMITTER_DATE="2026-03-06T00:00:00Z" git -C "$repo" commit -q -am "after the release"
+after=$(version_of "$repo")
+[ "$after" = "$next+git20260306.000000.$(git -C "$repo" rev-parse --short=7 HEAD)" ] || fail "after the release: $after"
+dpkg --compare-versions "$next" lt "$after" || fail "$after does not sort after $next"
+echo "no second $next: refused after it, with another commit listed, with the tag elsewhere; then $after"

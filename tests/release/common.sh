@@ -20,3 +20,19 @@ round_trip() {
   done
   echo "$label: info, load and save round trip exact on $(ls "$samples"/*.xbm | wc -l) samples"
 }
+
+# needs_git: the caller goes on only in a git checkout of this tree with git
+# at hand; a tree unpacked from the source archive skips it (exit 77), and so
+# does a checkout without git, except under CI.
+needs_git() {
+  local top
+  top=$(git -C "$root" rev-parse --show-toplevel 2>/dev/null) || top=""
+  if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(cd "$root" && pwd -P)" ]; then
+    return 0
+  fi
+  if [ -e "$root/.git" ] && [ "${CI:-}" = true ]; then
+    fail "$root is a git checkout, but git cannot read it"
+  fi
+  echo "SKIP: $root is not a git checkout; this check needs its history"
+  exit 77
+}
