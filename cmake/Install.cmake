@@ -133,7 +133,3 @@ endif()
 install(FILES CHANGELOG.md DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT docs)
 # The Debian packages carry the licence in their copyright file instead.
 install(FILES LICENSE DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT licence)
-
-if(NOT WIN32)
-  include(cmake/DebianFiles.cmake)
-endif()

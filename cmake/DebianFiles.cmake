@@ -1,1 +1,0 @@
-# Nothing: the Debian packages are made from debian/ by dpkg-buildpackage.
