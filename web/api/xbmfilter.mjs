@@ -55,8 +55,8 @@ async function run(work) {
     if (core === c) core = null;
     await startCore();
     throw new Error(
-      "the converter ran out of memory (an instance may have at most 2048 MiB) and was " +
-        "started again; try a smaller picture or size",
+      `the converter ran out of memory (an instance may have at most ${c._xbmMemoryMostMiB()} MiB) ` +
+        "and was started again; try a smaller picture or size",
     );
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <emscripten/emscripten.h>
+#include <emscripten/heap.h>
 
 #include "answer.h"
 #include "base/image_limits.h"
@@ -274,6 +275,11 @@ EMSCRIPTEN_KEEPALIVE int32_t xbmKind(const uint8_t* bytes, uint32_t size) {
     const bool xbm = queryInfo(&MODULE, XBM_NAME, &info) == RES_OK;
     memoryFileRemove(XBM_NAME);
     return xbm ? 1 : 0;
+}
+
+// The most memory the instance may grow to, in MiB, for messages.
+EMSCRIPTEN_KEEPALIVE uint32_t xbmMemoryMostMiB() {
+    return static_cast<uint32_t>(emscripten_get_heap_max() / (1024 * 1024));
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* xbmAnswerBytes(const GlueAnswer* a) {

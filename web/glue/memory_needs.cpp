@@ -5,6 +5,8 @@
 
 #include <emscripten/heap.h>
 
+#include "base/image_limits.h"
+
 namespace {
 
 constexpr uint64_t MIB = 1024 * 1024;
@@ -45,6 +47,11 @@ uint64_t conversionNeeds(int32_t width, int32_t height, bool oneBit, const Conve
                                                      : scaledUp(outW, static_cast<uint64_t>(steps.resize.height), outH);
         const uint64_t boxH = steps.resize.height > 0 ? static_cast<uint64_t>(steps.resize.height)
                                                       : scaledUp(outH, static_cast<uint64_t>(steps.resize.width), outW);
+        // A size beyond the limits is refused by the step itself, in its own
+        // words, before anything is allocated for it.
+        std::string beyond;
+        if (!greyImageSizeAllowed(static_cast<int64_t>(boxW), static_cast<int64_t>(boxH), &beyond))
+            return needs;
         // The resampled picture and the box of bars it is set in, and the
         // resampler's rows of floating-point sums.
         needs += 2 * boxW * boxH + 64 * (boxW + outW) * 4;
