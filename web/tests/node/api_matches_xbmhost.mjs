@@ -145,7 +145,7 @@ if (badFormat.message !== "--format is pbm or png") fail(`load with format gif: 
 
 // kind: what xbmhost reads, told as it tells it.
 const KINDS = { "icon.xbm": "xbm", "framed-crlf.xbm": "xbm", "photo.png": "png", "jpeg-grey.jpg": "jpeg",
-  "gif-odd.gif": "gif", "bmp24.bmp": "bmp", "bw.pbm": "pbm", "gen-5x300.pbm": "pbm", "grey.pgm": "pgm",
+  "gif-odd.gif": "gif", "bmp24.bmp": "bmp", "gen-8x8.pbm": "pbm", "gen-5x300.pbm": "pbm", "bw.pbm": "pam", "grey.pgm": "pgm",
   "plain.pgm": "pgm", "colour.ppm": "ppm", "rgb-alpha.pam": "pam", "text.txt": null, "empty.bin": null,
   "webp.bin": null };
 for (const [name, want] of Object.entries(KINDS)) {
