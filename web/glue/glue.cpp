@@ -49,33 +49,63 @@ struct DecodeKey {
     bool operator==(const DecodeKey&) const = default;
 };
 
-DecodeKey decodeKeyFor(const ConvertOptions& options) {
+// The side needed changes only how a JPEG is decoded (see jpegRead).
+DecodeKey decodeKeyFor(const ConvertOptions& options, bool jpeg) {
     DecodeKey key;
     key.format = options.format;
-    key.sideNeeded = pictureSideNeeded(options.steps);
+    key.sideNeeded = jpeg && options.format == ImageFormat::Unknown ? pictureSideNeeded(options.steps) : 0;
     key.background = options.steps.background;
+    return key;
+}
+
+// What the shaped picture depends on besides: the steps before the tone.
+struct ShapeKey {
+    DecodeKey decoded;
+    int rotate = 0;
+    char flip = 0;
+    int32_t width = 0, height = 0;
+    bool exact = false;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+ShapeKey shapeKeyFor(const ConvertOptions& options, bool jpeg) {
+    ShapeKey key;
+    key.decoded = decodeKeyFor(options, jpeg);
+    key.rotate = options.steps.rotate;
+    key.flip = options.steps.flip;
+    key.width = options.steps.resize.width;
+    key.height = options.steps.resize.height;
+    key.exact = options.steps.resize.exact;
     return key;
 }
 
 } // namespace
 
-// A picture handed over once, decoded when first converted and again only
-// when a conversion needs it decoded otherwise.
+// A picture handed over once and decoded when first converted; kept decoded,
+// and shaped (turned, mirrored, resized) as the last conversion asked, so
+// that a conversion that changes only the tone or the 1-bit rule runs only
+// those. Decoded again only when a conversion needs it decoded otherwise.
 struct GluePicture {
     uint8_t* bytes = nullptr; // malloc'd by JavaScript, owned here
     uint32_t size = 0;
+    bool jpeg = false;
     bool decoded = false;
     DecodeKey key;
     Picture picture;
+    bool shaped = false;
+    ShapeKey shapeKey;
+    Picture shape;
 };
 
 namespace {
 
 bool decode(GluePicture* p, const ConvertOptions& options, std::string* message) {
-    const DecodeKey key = decodeKeyFor(options);
+    const DecodeKey key = decodeKeyFor(options, p->jpeg);
     if (p->decoded && p->key == key) return true;
     p->decoded = false;
     p->picture = Picture();
+    p->shaped = false;
+    p->shape = Picture();
     // A stream over the bytes themselves: the readers are the converter's,
     // which read from a stream.
     FILE* f = fmemopen(p->bytes, p->size > 0 ? p->size : 1, "rb");
@@ -157,9 +187,20 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
         return answerRefusal("the picture (" +
                              imageSizeText(pictureWidth(decoded), pictureHeight(decoded)) + ") " +
                              why);
-    Picture picture = decoded;
+    const ShapeKey shapeKey = shapeKeyFor(options, p->jpeg);
+    if (!p->shaped || !(p->shapeKey == shapeKey)) {
+        p->shaped = false;
+        p->shape = decoded;
+        if (!pictureShape(&p->shape, options, &why)) {
+            p->shape = Picture();
+            return answerRefusal(why);
+        }
+        p->shaped = true;
+        p->shapeKey = shapeKey;
+    }
+    Picture picture = p->shape;
     HostBitmap image;
-    if (!pictureToBits(&picture, options, &image, &why)) return answerRefusal(why);
+    if (!shapedToBits(&picture, options, &image, &why)) return answerRefusal(why);
     picture = Picture();
     const std::string identifier = xbmIdentifier(options, INPUT_NAME, output);
     const int32_t res = hostSaveImage(&MODULE, identifier.c_str(), image, options.save);
@@ -189,6 +230,8 @@ EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) 
     }
     p->bytes = bytes;
     p->size = size;
+    p->jpeg = pictureKindOf(bytes, size < PICTURE_KIND_PREFIX ? size : PICTURE_KIND_PREFIX) ==
+              PictureKind::Jpeg;
     return p;
 }
 

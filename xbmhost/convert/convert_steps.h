@@ -38,6 +38,12 @@ bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& option
 // takes the picture's pixels (keep a copy to make it again). false with *why.
 bool pictureToBits(Picture* picture, const ConvertOptions& options, HostBitmap* image,
                    std::string* why);
+// pictureToBits in two parts, for a host that keeps the shaped picture while
+// only the tone or the rule changes: the steps that shape it (turn, mirror,
+// new size), done in place, and then the tone and the rule.
+bool pictureShape(Picture* picture, const ConvertOptions& options, std::string* why);
+bool shapedToBits(Picture* shaped, const ConvertOptions& options, HostBitmap* image,
+                  std::string* why);
 
 // The identifier a save of in into out writes: --name, else out's, else in's.
 std::string xbmIdentifier(const ConvertOptions& options, const std::string& in,
