@@ -23,3 +23,5 @@ add_test(NAME web_thirdparty_pictures
     $<TARGET_FILE:web_picture_digests>)
 add_test(NAME web_thirdparty_versions
   COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/check_versions.sh ${XBM_WEB_SOURCES})
+add_test(NAME web_thirdparty_deb_src_list
+  COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/check_deb_src_list.sh ${CMAKE_CURRENT_BINARY_DIR}/thirdparty-deb-src-list)
