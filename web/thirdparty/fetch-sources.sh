@@ -71,6 +71,15 @@ if all_present; then
     exit 0
 fi
 
+# One fetch at a time into DEST: two builds may share it.
+if command -v flock >/dev/null 2>&1; then
+    exec 9>"$DEST/.lock"
+    flock 9
+    if all_present; then
+        exit 0
+    fi
+fi
+
 # The private source list: the machine's deb entries as deb-src.
 mkdir -p "$APT/sources.list.d" "$APT/lists/partial" "$APT/cache/archives/partial" "$APT/empty"
 sh "$HERE/deb-src-list.sh" "$APT/sources.list.d"
@@ -95,13 +104,25 @@ fetch() {
     apt_private apt-get source "$1=$2" >"$APT/source-$1.log" 2>&1
 }
 
-# The other Debian revisions of the same upstream version the archive offers,
-# newest first.
+# The other Debian revisions of the same upstream version the archive offers.
 other_revisions() {
     apt_private apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u |
         while read -r offered; do
-            [ "$offered" != "$2" ] && [ "$(folder_of "$1" "$offered")" = "$3" ] && echo "$offered"
-        done | sort -r -V
+            if [ "$offered" != "$2" ] && [ "$(folder_of "$1" "$offered")" = "$3" ]; then
+                echo "$offered"
+            fi
+        done
+}
+
+# The newest of the versions on standard input, in dpkg's order.
+newest() {
+    best=""
+    while read -r v; do
+        if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then
+            best=$v
+        fi
+    done
+    echo "$best"
 }
 
 # An archive without sources (as some third-party ones are) fails the
@@ -131,7 +152,7 @@ echo "$wanted" | while read -r name version dir; do
                     "difference." >&2
                 exit 1
             fi
-            got=$(echo "$offered" | head -n 1)
+            got=$(echo "$offered" | newest)
             echo "fetch-sources: warning: $name $version cannot be fetched; taking $got" \
                 "in its place (XBM_WEB_ALLOW_OTHER_REVISION=1)" >&2
             fetch "$name" "$got" || fail "cannot fetch the source package $name $got either"

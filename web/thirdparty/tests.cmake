@@ -1,6 +1,9 @@
 # The picture libraries' tests, for a wasm build that has included
 # thirdparty.cmake: the same decodes and writes as Debian's native i386
 # libraries, and the fetched sources' versions against the installed packages.
+if(NOT TARGET web_spng)
+  message(FATAL_ERROR "tests.cmake needs the libraries: include thirdparty.cmake first")
+endif()
 set(XBM_WEB_THIRDPARTY_TESTS "${CMAKE_CURRENT_LIST_DIR}/tests")
 find_program(XBM_WEB_NODE node REQUIRED)
 # Debian's emscripten runs its JavaScript optimizer in node with the modules
