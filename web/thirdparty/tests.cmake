@@ -23,7 +23,7 @@ target_link_options(web_picture_digests PRIVATE -sSINGLE_FILE=1 -sNODERAWFS=1 -s
 add_test(NAME web_thirdparty_pictures
   COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/compare_digests.sh
     ${CMAKE_CURRENT_BINARY_DIR}/thirdparty-pictures ${XBM_WEB_NODE}
-    $<TARGET_FILE:web_picture_digests>)
+    $<TARGET_FILE:web_picture_digests> ${XBM_WEB_SOURCES})
 add_test(NAME web_thirdparty_versions
   COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/check_versions.sh ${XBM_WEB_SOURCES})
 add_test(NAME web_thirdparty_deb_src_list
