@@ -14,7 +14,8 @@
 namespace {
 
 constexpr int32_t OPEN_READ = KRN_OPEN_BINARY;
-constexpr int32_t OPEN_SAVE = KRN_OPEN_BINARY | KRN_OPEN_READ_WRITE | KRN_OPEN_CREATE | KRN_OPEN_TRUNCATE;
+constexpr int32_t OPEN_SAVE =
+    KRN_OPEN_BINARY | KRN_OPEN_READ_WRITE | KRN_OPEN_CREATE | KRN_OPEN_TRUNCATE;
 
 const XbmModule MODULE = {nullptr, fltInfo, fltLoad, fltSave};
 
@@ -56,7 +57,8 @@ TEST(MemoryKernel, OpensAsTheFlagsSay) {
     const int32_t h = krnOpen("b", OPEN_SAVE, KRN_MODE_WRITE);
     ASSERT_GE(h, 0);
     EXPECT_EQ(bytesOf("b"), "");
-    EXPECT_EQ(krnOpen("b", OPEN_SAVE | KRN_OPEN_EXCLUSIVE, KRN_MODE_WRITE), -1) << "exclusive, and there";
+    EXPECT_EQ(krnOpen("b", OPEN_SAVE | KRN_OPEN_EXCLUSIVE, KRN_MODE_WRITE), -1)
+        << "exclusive, and there";
     EXPECT_EQ(krnOpen("b", OPEN_READ | 0x0010, KRN_MODE_READ), -1) << "a flag outside the list";
     EXPECT_EQ(krnOpen("b", KRN_OPEN_WRITE_ONLY | KRN_OPEN_READ_WRITE, 0), -1);
     EXPECT_EQ(krnOpen(nullptr, OPEN_READ, KRN_MODE_READ), -1);
@@ -116,11 +118,13 @@ TEST(MemoryKernel, EqualColourTablesShareAHandle) {
 // The module over the kernel: a save, then a load of what it wrote, in the
 // shapes around the byte and the module's 1024-byte pieces.
 TEST(MemoryKernel, TheModuleRoundTripsOverIt) {
-    for (const auto& size : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {7, 3}, {9, 5}, {1170, 2}, {16, 300}}) {
+    for (const auto& size :
+         std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {7, 3}, {9, 5}, {1170, 2}, {16, 300}}) {
         HostBitmap image;
         image.width = size.first;
         image.height = size.second;
-        image.bits.resize(static_cast<size_t>(hostRowLength(image.width)) * static_cast<size_t>(image.height));
+        image.bits.resize(static_cast<size_t>(hostRowLength(image.width)) *
+                          static_cast<size_t>(image.height));
         for (size_t i = 0; i < image.bits.size(); ++i)
             image.bits[i] = static_cast<uint8_t>(i * 37 + 11);
         const int32_t pad = hostRowLength(image.width) * 8 - image.width;

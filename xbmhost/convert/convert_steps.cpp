@@ -74,8 +74,8 @@ bool pictureToBits(Picture* picture, const ConvertOptions& options, HostBitmap* 
     return pictureShape(picture, options, why) && shapedToBits(picture, options, image, why);
 }
 
-bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options,
-                    Picture* picture, std::string* message, std::string* warnings) {
+bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options, Picture* picture,
+                    std::string* message, std::string* warnings) {
     std::string error, notes;
     const bool read = pictureRead(f, in, options.format, pictureSideNeeded(options.steps),
                                   options.steps.background, picture, &notes, &error);

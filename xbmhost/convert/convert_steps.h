@@ -31,8 +31,8 @@ struct ConvertOptions {
 // steps need (see pictureSideNeeded) and the background. in names the input,
 // for the format its extension claims and for messages. false with *message
 // ("IN: reason"); *warnings gets the lines a conversion shows.
-bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options,
-                    Picture* picture, std::string* message, std::string* warnings);
+bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options, Picture* picture,
+                    std::string* message, std::string* warnings);
 
 // The picture made 1-bit as a save writes it: the steps, then the rule. It
 // takes the picture's pixels (keep a copy to make it again). false with *why.

@@ -4,6 +4,7 @@
 // converts again with other options to the same bytes; kind tells what
 // xbmhost reads.
 // usage: node api_matches_xbmhost.mjs XBMFILTER.MJS XBMHOST CASES-DIR WORK-DIR
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -127,7 +128,6 @@ for (const [name, bytes] of [...xbms.map((f) => [f, bytesOf(f)]), ...made, ["tex
     fs.mkdirSync(native, { recursive: true });
     const input = path.join(native, "input.xbm");
     fs.writeFileSync(input, bytes);
-    const { spawnSync } = await import("node:child_process");
     const out = path.join(native, `out.${format}`);
     const run = spawnSync(xbmhost, ["convert", input, out], { encoding: "latin1" });
     const have = await answerOf(api.load(bytes, { format }));
