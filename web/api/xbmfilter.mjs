@@ -28,10 +28,15 @@ const KINDS = [null, "xbm", "png", "jpeg", "gif", "bmp", "pbm", "pgm", "ppm", "p
 
 let core = null; // the instance, once ready
 let coreStarting = null;
+// Which instance a picture was handed to, without holding on to it: a
+// replaced instance's memory is let go at once.
+const generations = new WeakMap();
+let generation = 0;
 
 function startCore() {
   if (!coreStarting) {
     coreStarting = createXbmfilterCore({ print: () => {}, printErr: () => {} }).then((c) => {
+      generations.set(c, ++generation);
       core = c;
       coreStarting = null;
       return c;
@@ -169,11 +174,12 @@ export async function convert(bytes, options = {}) {
 // decoded smaller for a small size, transparency over another background).
 export async function openPicture(bytes) {
   const input = bytesOf(bytes);
-  let owner = null;
+  let owner = 0; // the generation of the instance that holds the picture
   let picture = 0;
+  let closed = false;
   const reopen = (c) => {
     picture = openIn(c, input);
-    owner = c;
+    owner = generations.get(c);
     return take(c, c._xbmPictureRead(picture));
   };
   const { width, height } = await run(reopen);
@@ -184,14 +190,16 @@ export async function openPicture(bytes) {
     height,
     convert: (options = {}) =>
       run((c) => {
+        if (closed) throw new Error("the picture was closed");
         // An instance that was replaced lost the picture: it is handed over again.
-        if (owner !== c) reopen(c);
+        if (owner !== generations.get(c)) reopen(c);
         return convertOpened(c, picture, options);
       }),
     close: () => {
-      if (owner !== null && owner === core && picture !== 0) owner._xbmPictureClose(picture);
-      owner = null;
+      if (core !== null && owner === generations.get(core) && picture !== 0) core._xbmPictureClose(picture);
+      owner = 0;
       picture = 0;
+      closed = true;
     },
   };
 }

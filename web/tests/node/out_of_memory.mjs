@@ -56,6 +56,8 @@ const again = await opened.convert({ dither: "atkinson" });
 expect("a picture opened before converts on the new instance", same(again.xbm, before.xbm));
 expect("kind works on the new instance", api.kind(small) === "pbm");
 opened.close();
+const closed = await messageOf(opened.convert({}));
+expect(`a closed picture converts no more: ${closed}`, closed === "the picture was closed");
 
 const tooLarge = await messageOf(api.convert(new Uint8Array(40 * 1024 * 1024), {}));
 expect(`a file larger than the memory is refused: ${tooLarge}`, tooLarge === `not enough memory for the file (${40 * 1024 * 1024} bytes)`);
