@@ -59,9 +59,11 @@ DecodeKey decodeKeyFor(const ConvertOptions& options, bool jpeg) {
     return key;
 }
 
-// What the shaped picture depends on besides: the steps before the tone.
+// What the shaped picture depends on besides: the steps before the tone, and
+// the level of the bars a resize sets the picture on.
 struct ShapeKey {
     DecodeKey decoded;
+    uint8_t bars = 255;
     int rotate = 0;
     char flip = 0;
     int32_t width = 0, height = 0;
@@ -69,9 +71,10 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-ShapeKey shapeKeyFor(const ConvertOptions& options, bool jpeg) {
+ShapeKey shapeKeyFor(const ConvertOptions& options, const DecodeKey& decoded) {
     ShapeKey key;
-    key.decoded = decodeKeyFor(options, jpeg);
+    key.decoded = decoded;
+    key.bars = options.steps.background;
     key.rotate = options.steps.rotate;
     key.flip = options.steps.flip;
     key.width = options.steps.resize.width;
@@ -85,11 +88,15 @@ ShapeKey shapeKeyFor(const ConvertOptions& options, bool jpeg) {
 // A picture handed over once and decoded when first converted; kept decoded,
 // and shaped (turned, mirrored, resized) as the last conversion asked, so
 // that a conversion that changes only the tone or the 1-bit rule runs only
-// those. Decoded again only when a conversion needs it decoded otherwise.
+// those. Decoded again only when a conversion needs it decoded otherwise; a
+// picture that reads the same over black and over white is not read again
+// for another background.
 struct GluePicture {
     uint8_t* bytes = nullptr; // malloc'd by JavaScript, owned here
     uint32_t size = 0;
     bool jpeg = false;
+    bool probed = false; // read over black and over white once
+    bool opaque = false; // and the same both ways: the background never shows
     bool decoded = false;
     DecodeKey key;
     Picture picture;
@@ -100,42 +107,92 @@ struct GluePicture {
 
 namespace {
 
-bool decode(GluePicture* p, const ConvertOptions& options, std::string* message) {
-    const DecodeKey key = decodeKeyFor(options, p->jpeg);
-    if (p->decoded && p->key == key) return true;
-    p->decoded = false;
-    p->picture = Picture();
-    p->shaped = false;
-    p->shape = Picture();
-    // A stream over the bytes themselves: the readers are the converter's,
-    // which read from a stream.
-    // fmemopen takes no empty buffer: an empty picture is the one byte
-    // JavaScript placed for it, read past before the reader looks.
-    FILE* f = fmemopen(p->bytes, p->size > 0 ? p->size : 1, "rb");
-    if (f == nullptr) {
-        *message = "not enough memory to read the picture";
-        return false;
-    }
-    if (p->size == 0) fgetc(f);
-    std::string warnings;
-    const bool read = pictureReadFor(f, INPUT_NAME, options, &p->picture, message, &warnings);
-    fclose(f);
-    if (!read) {
-        *message = withoutName(*message, INPUT_NAME);
-        p->picture = Picture();
-        return false;
-    }
-    p->decoded = true;
-    p->key = key;
-    return true;
-}
-
 int32_t pictureWidth(const Picture& picture) {
     return picture.oneBit ? picture.bits.width : picture.grey.width;
 }
 
 int32_t pictureHeight(const Picture& picture) {
     return picture.oneBit ? picture.bits.height : picture.grey.height;
+}
+
+// The picture's bytes read as the options ask.
+bool readPicture(const GluePicture& p, const ConvertOptions& options, Picture* picture,
+                 std::string* message) {
+    // A stream over the bytes themselves: the readers are the converter's,
+    // which read from a stream. fmemopen takes no empty buffer: an empty
+    // picture is the one byte JavaScript placed for it, read past before the
+    // reader looks.
+    FILE* f = fmemopen(p.bytes, p.size > 0 ? p.size : 1, "rb");
+    if (f == nullptr) {
+        *message = "not enough memory to read the picture";
+        return false;
+    }
+    if (p.size == 0) fgetc(f);
+    std::string warnings;
+    const bool read = pictureReadFor(f, INPUT_NAME, options, picture, message, &warnings);
+    fclose(f);
+    if (!read) {
+        *message = withoutName(*message, INPUT_NAME);
+        *picture = Picture();
+    }
+    return read;
+}
+
+bool samePixels(const Picture& a, const Picture& b) {
+    if (a.oneBit != b.oneBit) return false;
+    if (a.oneBit)
+        return a.bits.width == b.bits.width && a.bits.height == b.bits.height &&
+               a.bits.bits == b.bits.bits;
+    return a.grey.width == b.grey.width && a.grey.height == b.grey.height &&
+           a.grey.level == b.grey.level;
+}
+
+// Over black and over white: the same pixels both ways mean that none lets
+// the background through, whatever its level, as each pixel's level grows
+// with the background's. *over gets the one the options ask for, if either.
+bool probeBackground(GluePicture* p, const ConvertOptions& options, Picture* over,
+                     std::string* message) {
+    p->probed = true;
+    Picture extremes[2];
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t level = i == 0 ? 0 : 255;
+        if (p->key.background == level) {
+            extremes[i] = std::move(p->picture);
+            continue;
+        }
+        ConvertOptions asked = options;
+        asked.steps.background = level;
+        if (!readPicture(*p, asked, &extremes[i], message)) return false;
+    }
+    p->picture = Picture();
+    p->opaque = samePixels(extremes[0], extremes[1]);
+    if (p->opaque || options.steps.background == 255) *over = std::move(extremes[1]);
+    if (!p->opaque && options.steps.background == 0) *over = std::move(extremes[0]);
+    return true;
+}
+
+bool decode(GluePicture* p, const ConvertOptions& options, std::string* message) {
+    DecodeKey key = decodeKeyFor(options, p->jpeg);
+    if (p->opaque) key.background = 255;
+    if (p->decoded && p->key == key) return true;
+    p->shaped = false;
+    p->shape = Picture();
+    DecodeKey sameBut = p->key;
+    sameBut.background = key.background;
+    const bool backgroundAlone = p->decoded && !p->probed && sameBut == key;
+    p->decoded = false;
+    Picture over;
+    if (backgroundAlone && !probeBackground(p, options, &over, message)) return false;
+    if (p->opaque) key.background = 255;
+    p->picture = Picture();
+    if (pictureWidth(over) > 0) {
+        p->picture = std::move(over);
+    } else if (!readPicture(*p, options, &p->picture, message)) {
+        return false;
+    }
+    p->decoded = true;
+    p->key = key;
+    return true;
 }
 
 // The command line xbmhost would be given: "convert WORDS -- picture OUTPUT".
@@ -191,7 +248,7 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
         return answerRefusal("the picture (" +
                              imageSizeText(pictureWidth(decoded), pictureHeight(decoded)) + ") " +
                              why);
-    const ShapeKey shapeKey = shapeKeyFor(options, p->jpeg);
+    const ShapeKey shapeKey = shapeKeyFor(options, p->key);
     if (!p->shaped || !(p->shapeKey == shapeKey)) {
         p->shaped = false;
         p->shape = decoded;

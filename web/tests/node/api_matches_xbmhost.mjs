@@ -100,14 +100,16 @@ for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), op
 // A picture decoded once converts with other options to the bytes a fresh
 // conversion gives: JPEG decoded smaller for a small size, transparency
 // over another background, and back.
-for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", "gif-transparent.gif"]) {
+for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", "gif-transparent.gif",
+  "grey-alpha.pam", "rgba_faint.png", "photo.png"]) {
   const bytes = bytesOf(name);
   const picture = await api.openPicture(bytes);
   if (picture.kind !== api.kind(bytes)) fail(`${name}: openPicture's kind ${picture.kind} is not kind()'s`);
   for (const options of [{}, { resize: "128x64", dither: "floyd-steinberg" }, { resize: "128x64", threshold: "auto" },
     { resize: "128x64", gamma: 2.2, invert: true }, { resize: "128x64", descending: true, name: "n" },
     { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 },
-    { rotate: 90, dither: "ordered" }])
+    { rotate: 90, dither: "ordered" }, { background: "#336699", resize: "64x64" }, { background: "black" },
+    { background: "white", resize: "64x64" }, { background: "#336699", resize: "64x64" }])
     await check(`${name} opened`, bytes, options, await answerOf(picture.convert(options)));
   picture.close();
 }
