@@ -241,15 +241,22 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     const ConvertOptions& options = line.convert;
     if (!decode(p, options, &message)) return answerRefusal(message);
     const Picture& decoded = p->picture;
+    const ShapeKey shapeKey = shapeKeyFor(options, p->key);
+    const bool reshape = !p->shaped || !(p->shapeKey == shapeKey);
+    // A picture shaped already needs only the tone, the rule and the text.
+    ConvertOptions toneOnly = options;
+    toneOnly.steps.rotate = 0;
+    toneOnly.steps.flip = 0;
+    toneOnly.steps.resize = Resize();
+    const Picture& from = reshape ? decoded : p->shape;
     std::string why;
-    if (!memoryAllows(
-            conversionNeeds(pictureWidth(decoded), pictureHeight(decoded), decoded.oneBit, options),
-            &why))
+    if (!memoryAllows(conversionNeeds(pictureWidth(from), pictureHeight(from), from.oneBit,
+                                      reshape ? options : toneOnly),
+                      &why))
         return answerRefusal("the picture (" +
                              imageSizeText(pictureWidth(decoded), pictureHeight(decoded)) + ") " +
                              why);
-    const ShapeKey shapeKey = shapeKeyFor(options, p->key);
-    if (!p->shaped || !(p->shapeKey == shapeKey)) {
+    if (reshape) {
         p->shaped = false;
         p->shape = decoded;
         if (!pictureShape(&p->shape, options, &why)) {
