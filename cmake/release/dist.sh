@@ -59,8 +59,8 @@ if [ -e "$out" ] || [ -L "$out" ]; then
 fi
 if [ -e "$work" ] || [ -L "$work" ]; then
   [ -d "$work" ] && [ ! -L "$work" ] || refuse "$work is not a folder"
-  stray=$(only_ours "$work" linux mingw debian '*.log') || refuse "$work holds $stray, which dist did not make"
-  rm -rf -- "$work/linux" "$work/mingw" "$work/debian" "$work"/*.log
+  stray=$(only_ours "$work" linux mingw debian wasm '*.log') || refuse "$work holds $stray, which dist did not make"
+  rm -rf -- "$work/linux" "$work/mingw" "$work/debian" "$work/wasm" "$work"/*.log
 fi
 mkdir -p "$work" "$out"
 jobs="$(nproc)"
@@ -119,6 +119,19 @@ for system in linux mingw; do
   (cd "$build" && cpack --config CPackConfig.cmake >"$work/$system-cpack.log")
   cp "$build"/dist/*.tar.gz "$build"/dist/*.zip "$out"/ 2>/dev/null || true
 done
+# The web page and its module (web/dist-web.sh), from a clean wasm build. The
+# Debian sources of its picture libraries are the wasm preset's, fetched there
+# first when missing (the wasm preset's tests hold their versions to the
+# installed packages').
+web_build="$work/wasm"
+web_sources="$root/build/wasm/thirdparty-sources"
+[ -f "$web_sources/sources.txt" ] || "$root/web/thirdparty/fetch-sources.sh" "$web_sources"
+echo "dist: building wasm in $web_build"
+cmake -S "$root" -B "$web_build" -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DXBM_HARDEN=OFF -DXBM_TESTS=OFF -DXBM_WEB_SOURCES="$web_sources" \
+  -DXBM_WEB_FETCH=OFF >"$work/wasm-configure.log"
+cmake --build "$web_build" -j "$jobs" >"$work/wasm-build.log"
+XBM_WEB_BUILD="$web_build" "$root/web/dist-web.sh" "$out" "$version"
 
 # Last, the checksums of everything above.
 (cd "$out" && sha256sum -- * | LC_ALL=C sort -k2 > SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
