@@ -1,8 +1,8 @@
 """Headless Chromium through Selenium and Debian's chromedriver, for the
 page's tests, its benchmark and its screenshot: a fresh profile each time,
-nothing that reaches the network on its own, downloads into a given folder.
+the flags that keep its own use of the network down, downloads into a given
+folder.
 """
-import json
 import os
 import shutil
 import tempfile
@@ -21,17 +21,29 @@ FLAGS = [
 ]
 
 
+class Missing(Exception):
+    pass
+
+
 def chromium_binary():
     # Debian's /usr/bin/chromium is a shell wrapper; the driver wants the program.
     for path in (os.environ.get("XBM_CHROMIUM"), "/usr/lib/chromium/chromium",
                  shutil.which("chromium")):
-        if path and os.path.exists(path):
+        if path and os.access(path, os.X_OK):
             return path
-    raise SystemExit("chromium not found (set XBM_CHROMIUM)")
+    raise Missing("chromium is not installed (Debian: chromium; or set XBM_CHROMIUM)")
+
+
+def chromedriver_binary():
+    for path in (os.environ.get("XBM_CHROMEDRIVER"), shutil.which("chromedriver"),
+                 "/usr/bin/chromedriver"):
+        if path and os.access(path, os.X_OK):
+            return path
+    raise Missing("chromedriver is not installed (Debian: chromium-driver; or set XBM_CHROMEDRIVER)")
 
 
 class Browser:
-    def __init__(self, download_dir=None, width=1280, height=900):
+    def __init__(self, download_dir=None, width=1280, height=900, netlog=None):
         self.profile = tempfile.mkdtemp(prefix="xbm-page-profile-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium_binary()
@@ -39,24 +51,16 @@ class Browser:
             options.add_argument(flag)
         options.add_argument(f"--user-data-dir={self.profile}")
         options.add_argument(f"--window-size={width},{height}")
+        if netlog is not None:
+            options.add_argument(f"--log-net-log={netlog}")  # complete once the browser has quit
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-        driver_path = os.environ.get("XBM_CHROMEDRIVER") or shutil.which("chromedriver") or "/usr/bin/chromedriver"
-        self.driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        self.driver = webdriver.Chrome(service=Service(chromedriver_binary()), options=options)
         if download_dir is not None:
             self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                         {"behavior": "allow", "downloadPath": download_dir,
                                          "eventsEnabled": True})
-
-    def requests(self):
-        """The URLs the browser asked for since the last call, from the performance log."""
-        urls = []
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                urls.append(message["params"]["request"]["url"])
-        return urls
 
     def quit(self):
         try:

@@ -8,6 +8,7 @@ const state = {
   picture: null,  // { name, base, bytes } of the file chosen last
   opened: null,   // the picture the worker holds decoded, or null
   result: null,   // { xbm, width, height, bits } shown now
+  settings: "{}", // the options last asked for, as JSON
   running: false, // a refresh is under way
   again: false,   // something changed during it: go round once more
   shown: 0,       // results and refusals shown so far (data-shown on #result)
@@ -396,18 +397,28 @@ function setUpOutput() {
 
 // ---- the controls -------------------------------------------------------------
 
+// Chromium tells a change of a select with "input" and "change" both, a
+// driver's click only with "change": both are heard, and only settings that
+// differ from the last asked for make a conversion.
+function settingsChanged(event) {
+  if (event.target === $("threshold")) $("threshold-number").value = $("threshold").value;
+  if (event.target === $("threshold-number")) $("threshold").value = $("threshold-number").value;
+  updateControls();
+  const settings = JSON.stringify(readOptions());
+  if (settings === state.settings) return;
+  state.settings = settings;
+  refresh();
+}
+
 function setUpOptions() {
   const form = $("options");
   form.addEventListener("submit", (event) => event.preventDefault());
-  form.addEventListener("input", (event) => {
-    if (event.target === $("threshold")) $("threshold-number").value = $("threshold").value;
-    if (event.target === $("threshold-number")) $("threshold").value = $("threshold-number").value;
-    updateControls();
-    refresh();
-  });
-  $("reset").addEventListener("click", () => {
+  form.addEventListener("input", settingsChanged);
+  form.addEventListener("change", settingsChanged);
+  $("defaults").addEventListener("click", () => {
     form.reset();
     updateControls();
+    state.settings = JSON.stringify(readOptions());
     refresh();
   });
 }
