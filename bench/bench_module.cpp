@@ -16,7 +16,7 @@
 #if defined(BENCH_REAL_FILES)
 #include <unistd.h>
 #else
-#include "lean_kernel.h"
+#include "memory_kernel.h"
 #endif
 
 namespace {
@@ -29,7 +29,7 @@ std::string placeFile(const std::string& name, const std::string& bytes) {
     fclose(f);
     return path;
 #else
-    leanPut(name, bytes);
+    if (!memoryFilePut(name, bytes.data(), bytes.size())) return std::string();
     return name;
 #endif
 }

@@ -18,45 +18,11 @@
 
 namespace {
 
-// Rows go straight from the module to the output: the host keeps none.
-struct RowSink {
-    FILE* out;
-    PngWriter* png; // null: PBM
-    int32_t width;
-    bool failed;
-    SystemError error; // of a failed write
-    std::string why;
-};
-
-int32_t XBM_CALL writeRow(uint32_t userData, ImageDescription*, uint8_t* row, uint32_t, int32_t,
-                          int32_t, uint32_t) {
-    RowSink* sink = reinterpret_cast<RowSink*>(static_cast<uintptr_t>(userData));
-    if (interrupted()) return HOST_INTERRUPTED;
-    errno = 0;
-    const bool ok = sink->png != nullptr ? pngWriterRow(sink->png, row, &sink->why)
-                                         : pbmWriteRow(sink->out, row, sink->width);
-    if (!ok) {
-        sink->failed = true;
-        sink->error = lastErrnoError();
-        return RES_SHORT_WRITE;
-    }
-    return RES_OK;
-}
-
-std::string writingFailed(const std::string& out, const RowSink& sink) {
-    if (!sink.why.empty()) return out + ": cannot write the file (" + sink.why + ")";
-    return cannotMessage(out, "write the file", sink.error);
-}
-
 // An output that is one of the inputs would be destroyed by its own conversion.
 bool outputIsInput(const std::string& in, const std::string& out, std::string* message) {
     if (in == "-" || out == "-" || !sameFile(in, out)) return false;
-    *message = out + ": is the input file; name another output";
+    *message = out + ": is the input file; " + "name another output";
     return true;
-}
-
-std::string interruptedMessage(const std::string& out) {
-    return out + ": interrupted; the output was not written";
 }
 
 // The module's reasons, with the system's words where a file call failed.
@@ -74,19 +40,6 @@ std::string saveRefusal(const StagingFolder& staging, int32_t res, const SystemE
 // can only report their failure to krnClose, whose answer the module does not
 // use; a file that lacks this ending was not written whole.
 const char XBM_ENDING[] = "}; \n";
-
-// The picture as the module saves it: a PBM as it is when nothing is to be
-// done to it; everything else through grey levels, the steps and the rule.
-bool makeOneBit(Picture* picture, const ConvertOptions& options, HostBitmap* image,
-                std::string* why) {
-    if (picture->oneBit && !options.steps.any()) {
-        *image = std::move(picture->bits);
-        return true;
-    }
-    if (picture->oneBit && !bitmapToGrey(picture->bits, &picture->grey, why)) return false;
-    if (!applySteps(&picture->grey, options.steps, why)) return false;
-    return greyToBitmap(picture->grey, options.rule, image, why);
-}
 
 } // namespace
 
@@ -141,32 +94,9 @@ bool fromXbmFile(const XbmModule* module, const std::string& in, const std::stri
     }
     StreamOutput output;
     if (!streamOutputOpen(out, &output, message)) return false;
-    RowSink sink = {output.file, nullptr, info.width, false, SystemError(), std::string()};
-    if (format == ImageFormat::Png) {
-        sink.png = pngWriterStart(output.file, info.width, info.height, &sink.why);
-        sink.failed = sink.png == nullptr;
-    } else {
-        errno = 0;
-        sink.failed = !pbmWriteHeader(output.file, info.width, info.height);
-        if (sink.failed) sink.error = lastErrnoError();
-    }
-    res = sink.failed
-              ? RES_SHORT_WRITE
-              : hostLoadRows(module, name.c_str(), info.width, info.height, writeRow, &sink);
-    if (sink.png != nullptr) {
-        if (res == RES_OK) {
-            sink.failed = !pngWriterFinish(sink.png, &sink.why);
-        } else {
-            pngWriterAbandon(sink.png);
-        }
-    }
-    if (res == RES_OK && !sink.failed) return streamOutputCommit(&output, message);
+    if (xbmWritePicture(module, name, info, format, output.file, label, out, message))
+        return streamOutputCommit(&output, message);
     streamOutputAbandon(&output);
-    if (res == HOST_INTERRUPTED) {
-        *message = interruptedMessage(out);
-    } else {
-        *message = sink.failed ? writingFailed(out, sink) : refusal(label, res);
-    }
     return false;
 }
 
@@ -199,29 +129,19 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
         }
     }
     Picture picture;
-    std::string error, notes;
-    const bool read = pictureRead(f, in, options.format, pictureSideNeeded(options.steps),
-                                  options.steps.background, &picture, &notes, &error);
+    const bool read = pictureReadFor(f, in, options, &picture, message, warnings);
     if (f != stdin) fclose(f);
-    if (!read) {
-        *message = in + ": " + error;
-        return false;
-    }
-    for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
-        *warnings += "xbmhost: warning: " + in + ": " + notes.substr(at, end + 1 - at);
+    if (!read) return false;
     HostBitmap image;
-    if (!makeOneBit(&picture, options, &image, &error)) {
+    std::string error;
+    if (!pictureToBits(&picture, options, &image, &error)) {
         *message = in + ": " + error;
         return false;
     }
 
     // The module takes the names it writes from the file it is handed: a
     // file named as the identifier itself, which holds no full stop.
-    const std::string identifier =
-        !options.name.empty() ? options.name
-        : out != "-"          ? cIdentifierFor(out)
-        : in != "-"           ? cIdentifierFor(in)
-                              : std::string("image");
+    const std::string identifier = xbmIdentifier(options, in, out);
     if (interrupted()) {
         *message = interruptedMessage(out);
         return false;

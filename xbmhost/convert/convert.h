@@ -7,22 +7,12 @@
 #include <string>
 
 #include "base/file_names.h"
+#include "convert/convert_steps.h"
 #include "convert/temporary_file.h"
 #include "host_session.h"
 #include "picture/one_bit.h"
 #include "formats/png_io.h"
 #include "picture/transform.h"
-
-struct ConvertOptions {
-    ImageFormat format = ImageFormat::Unknown; // --format: the side that is not XBM
-    PictureSteps steps; // save: the background, turn, mirror, resize and tone
-    OneBitRule rule;    // save: how grey becomes black and white
-    HostSaveOptions save;
-    std::string name; // --name: the identifier to write; empty: from the output's name
-    // A batch compared every output with every input before it began, so a
-    // conversion need not look again.
-    bool outputsChecked = false;
-};
 
 // in "-" is standard input (staged first: the module reads only named
 // files), out "-" standard output.

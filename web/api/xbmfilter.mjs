@@ -1,0 +1,227 @@
+// xbmfilter.mjs: xbmhost's conversions in JavaScript, for a page, a Worker
+// or node. The converter's own code compiled to WebAssembly does the work:
+// the same options, defaults, messages and bytes as `xbmhost convert`.
+//
+//   convert(bytes, options)  -> { xbm, width, height }   a picture into an XBM file
+//   openPicture(bytes)       -> { kind, width, height, convert(options), close() }
+//   load(xbmBytes, { format: "png" | "pbm" }) -> Uint8Array
+//   kind(bytes)              -> "xbm" | "png" | "jpeg" | "gif" | "bmp" | "pbm" | "pgm"
+//                               | "ppm" | "pam" | null
+//
+// Options are convert's long options in camelCase ({ resize: "128x64",
+// dither: "floyd-steinberg", threshold: 100, invert: true, ... }): true gives
+// the option alone, a string or number its value, false or undefined leaves
+// it out. `output` is the output file name xbmhost would be given (default
+// "image.xbm"); the C names come from it as xbmhost makes them.
+//
+// A refusal rejects with an Error whose message is xbmhost's: for a picture
+// it cannot convert, the line it prints after "FILE: "; for a wrong option,
+// the line after "xbmhost: " without the hint "(see 'xbmhost help convert')".
+// An instance may grow to 2048 MiB; a conversion whose needs exceed what is
+// left is refused beforehand, and an instance that still runs out is
+// replaced: that call rejects, the next one works.
+import createXbmfilterCore from "./xbmfilter_core.mjs";
+
+// The largest input taken: a file is copied into the instance before it is read.
+const INPUT_MOST = 1024 * 1024 * 1024;
+const KINDS = [null, "xbm", "png", "jpeg", "gif", "bmp", "pbm", "pgm", "ppm", "pam"];
+
+let core = null; // the instance, once ready
+let coreStarting = null;
+
+function startCore() {
+  if (!coreStarting) {
+    coreStarting = createXbmfilterCore({ print: () => {}, printErr: () => {} }).then((c) => {
+      core = c;
+      coreStarting = null;
+      return c;
+    });
+  }
+  return coreStarting;
+}
+
+async function ready() {
+  return core ?? (await startCore());
+}
+
+// A call into the instance; an instance that aborted or trapped (out of
+// memory above all) is dropped and a new one started before the call rejects.
+async function run(work) {
+  const c = await ready();
+  try {
+    return work(c);
+  } catch (e) {
+    if (!(e instanceof WebAssembly.RuntimeError)) throw e;
+    if (core === c) core = null;
+    await startCore();
+    throw new Error(
+      `the converter ran out of memory (an instance may have at most ${c._xbmMemoryMostMiB()} MiB) ` +
+        "and was started again; try a smaller picture or size",
+    );
+  }
+}
+
+function bytesOf(bytes) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  throw new TypeError("bytes must be a Uint8Array or an ArrayBuffer");
+}
+
+// Copies bytes into the instance: a pointer the caller frees, or a refusal.
+function place(c, bytes) {
+  if (bytes.length > INPUT_MOST) {
+    throw new Error(`the file is too large (${bytes.length} bytes; at most ${INPUT_MOST} are taken)`);
+  }
+  const at = c._malloc(bytes.length > 0 ? bytes.length : 1);
+  if (at === 0) throw new Error(`not enough memory for the file (${bytes.length} bytes)`);
+  c.HEAPU8.set(bytes, at);
+  return at;
+}
+
+function placeString(c, text) {
+  const size = c.lengthBytesUTF8(text) + 1;
+  const at = c._malloc(size);
+  if (at === 0) throw new Error("not enough memory");
+  c.stringToUTF8(text, at, size);
+  return at;
+}
+
+// The answer's bytes, width and height, or its message thrown; freed either way.
+function take(c, answer) {
+  if (answer === 0) throw new Error("not enough memory");
+  try {
+    const message = c._xbmAnswerMessage(answer);
+    if (message !== 0) throw new Error(c.UTF8ToString(message));
+    const size = c._xbmAnswerSize(answer) >>> 0;
+    const from = c._xbmAnswerBytes(answer) >>> 0;
+    return {
+      bytes: c.HEAPU8.slice(from, from + size),
+      width: c._xbmAnswerWidth(answer),
+      height: c._xbmAnswerHeight(answer),
+    };
+  } finally {
+    c._xbmAnswerFree(answer);
+  }
+}
+
+// The options as xbmhost's words: { resize: "128x64", invert: true } gives
+// "--resize=128x64" and "--invert".
+function optionWords(options) {
+  if (options === null || typeof options !== "object") throw new TypeError("options must be an object");
+  const words = [];
+  for (const [key, value] of Object.entries(options)) {
+    if (key === "output" || value === undefined || value === null || value === false) continue;
+    if (!/^[A-Za-z][A-Za-z0-9]*$/.test(key)) throw new Error(`convert: unknown option ${key}`);
+    const name = key.length === 1 ? `-${key}` : "--" + key.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
+    const word = value === true ? name : `${name}=${value}`;
+    if (word.includes("\0")) throw new Error(`${name}: a value cannot hold a NUL character`);
+    words.push(word);
+  }
+  return words;
+}
+
+function outputOf(options) {
+  const output = options.output ?? "image.xbm";
+  if (typeof output !== "string" || output.length === 0 || output.includes("\0")) {
+    throw new Error("output must name the XBM file, as xbmhost would be given it");
+  }
+  return output;
+}
+
+function convertOpened(c, picture, options) {
+  const words = optionWords(options);
+  const output = outputOf(options);
+  const text = new TextEncoder().encode(words.map((w) => w + "\0").join(""));
+  const wordsAt = place(c, text);
+  let outputAt = 0;
+  try {
+    outputAt = placeString(c, output);
+    const { bytes, width, height } = take(c, c._xbmPictureConvert(picture, wordsAt, text.length, outputAt));
+    return { xbm: bytes, width, height };
+  } finally {
+    c._free(wordsAt);
+    if (outputAt !== 0) c._free(outputAt);
+  }
+}
+
+function openIn(c, bytes) {
+  const at = place(c, bytes);
+  const picture = c._xbmPictureOpen(at, bytes.length);
+  if (picture === 0) throw new Error("not enough memory for the picture");
+  return picture;
+}
+
+export async function convert(bytes, options = {}) {
+  const input = bytesOf(bytes);
+  return run((c) => {
+    const picture = openIn(c, input);
+    try {
+      return convertOpened(c, picture, options);
+    } finally {
+      c._xbmPictureClose(picture);
+    }
+  });
+}
+
+// The picture decoded once: a later convert with other options runs only the
+// steps after decoding (decoding again only for what depends on them: a JPEG
+// decoded smaller for a small size, transparency over another background).
+export async function openPicture(bytes) {
+  const input = bytesOf(bytes);
+  let owner = null;
+  let picture = 0;
+  const reopen = (c) => {
+    picture = openIn(c, input);
+    owner = c;
+    return take(c, c._xbmPictureRead(picture));
+  };
+  const { width, height } = await run(reopen);
+  const pictureKind = kind(input);
+  return {
+    kind: pictureKind,
+    width,
+    height,
+    convert: (options = {}) =>
+      run((c) => {
+        // An instance that was replaced lost the picture: it is handed over again.
+        if (owner !== c) reopen(c);
+        return convertOpened(c, picture, options);
+      }),
+    close: () => {
+      if (owner !== null && owner === core && picture !== 0) owner._xbmPictureClose(picture);
+      owner = null;
+      picture = 0;
+    },
+  };
+}
+
+export async function load(xbmBytes, { format } = {}) {
+  const input = bytesOf(xbmBytes);
+  return run((c) => {
+    const at = place(c, input);
+    let formatAt = 0;
+    try {
+      formatAt = placeString(c, String(format ?? ""));
+      return take(c, c._xbmLoad(at, input.length, formatAt)).bytes;
+    } finally {
+      c._free(at);
+      if (formatAt !== 0) c._free(formatAt);
+    }
+  });
+}
+
+// What the bytes are, as xbmhost tells them (an XBM file is one the module
+// reads); null for anything the converter does not read.
+export function kind(bytes) {
+  const input = bytesOf(bytes);
+  if (core === null) throw new Error("the converter is starting again; ask once more");
+  const at = place(core, input);
+  try {
+    return KINDS[core._xbmKind(at, input.length)] ?? null;
+  } finally {
+    core._free(at);
+  }
+}
+
+await startCore();

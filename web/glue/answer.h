@@ -1,0 +1,21 @@
+// What each call of the glue hands back to JavaScript: the bytes made (an
+// XBM, a PNG or a PBM) with the picture's size, or the converter's message.
+// JavaScript reads it through the accessors in glue.cpp and frees it.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+struct GlueAnswer {
+    uint8_t* bytes = nullptr; // malloc'd; null on failure
+    uint32_t size = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string message; // empty on success
+};
+
+// A new answer holding message (failure), or null when not even that fits.
+GlueAnswer* answerRefusal(const std::string& message);
+// A new answer holding a copy of size bytes; a refusal when they do not fit.
+GlueAnswer* answerBytes(const uint8_t* bytes, size_t size, int32_t width, int32_t height);

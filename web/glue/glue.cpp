@@ -1,0 +1,307 @@
+// The converter for JavaScript: bytes in, bytes out. Each call takes the
+// bytes JavaScript placed in the instance's memory and answers a GlueAnswer.
+// The options come as the words of xbmhost's command line and are parsed by
+// its own option table, so that names, defaults and messages are its own;
+// the picture steps and the module are the same code as xbmhost's, and the
+// module reaches its files through the host kit's in-memory kernel.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include <emscripten/emscripten.h>
+#include <emscripten/heap.h>
+
+#include "answer.h"
+#include "base/image_limits.h"
+#include "base/module_calls.h"
+#include "cli/options.h"
+#include "convert/convert_steps.h"
+#include "formats/picture_kinds.h"
+#include "formats/picture_read.h"
+#include "memory_kernel.h"
+#include "memory_needs.h"
+
+namespace {
+
+const XbmModule MODULE = {nullptr, fltInfo, fltLoad, fltSave};
+
+// What messages call the input; a message is handed over without it, as the
+// line xbmhost prints after "FILE: ".
+const char INPUT_NAME[] = "picture";
+// The in-memory file an XBM is loaded from.
+const char XBM_NAME[] = "input.xbm";
+
+std::string withoutName(const std::string& message, const std::string& name) {
+    const std::string prefix = name + ": ";
+    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+// What the decoded picture depends on: a later conversion that asks the same
+// takes it as it is, and any other reads the bytes again.
+struct DecodeKey {
+    ImageFormat format = ImageFormat::Unknown;
+    int32_t sideNeeded = 0;
+    uint8_t background = 255;
+    bool operator==(const DecodeKey&) const = default;
+};
+
+DecodeKey decodeKeyFor(const ConvertOptions& options) {
+    DecodeKey key;
+    key.format = options.format;
+    key.sideNeeded = pictureSideNeeded(options.steps);
+    key.background = options.steps.background;
+    return key;
+}
+
+} // namespace
+
+// A picture handed over once, decoded when first converted and again only
+// when a conversion needs it decoded otherwise.
+struct GluePicture {
+    uint8_t* bytes = nullptr; // malloc'd by JavaScript, owned here
+    uint32_t size = 0;
+    bool decoded = false;
+    DecodeKey key;
+    Picture picture;
+};
+
+namespace {
+
+bool decode(GluePicture* p, const ConvertOptions& options, std::string* message) {
+    const DecodeKey key = decodeKeyFor(options);
+    if (p->decoded && p->key == key) return true;
+    p->decoded = false;
+    p->picture = Picture();
+    // A stream over the bytes themselves: the readers are the converter's,
+    // which read from a stream.
+    FILE* f = fmemopen(p->bytes, p->size > 0 ? p->size : 1, "rb");
+    if (f == nullptr) {
+        *message = "not enough memory to read the picture";
+        return false;
+    }
+    if (p->size == 0) fgetc(f); // an empty picture reads as empty
+    std::string warnings;
+    const bool read = pictureReadFor(f, INPUT_NAME, options, &p->picture, message, &warnings);
+    fclose(f);
+    if (!read) {
+        *message = withoutName(*message, INPUT_NAME);
+        p->picture = Picture();
+        return false;
+    }
+    p->decoded = true;
+    p->key = key;
+    return true;
+}
+
+int32_t pictureWidth(const Picture& picture) {
+    return picture.oneBit ? picture.bits.width : picture.grey.width;
+}
+
+int32_t pictureHeight(const Picture& picture) {
+    return picture.oneBit ? picture.bits.height : picture.grey.height;
+}
+
+// The command line xbmhost would be given: "convert WORDS -- picture OUTPUT".
+// words holds the options, each ended by a NUL.
+bool parseOptions(const char* words, uint32_t size, const std::string& output,
+                  CommandLine* line, std::string* message) {
+    std::vector<std::string> texts = {"xbmhost", "convert"};
+    for (uint32_t at = 0; at < size;) {
+        const size_t n = strnlen(words + at, size - at);
+        texts.emplace_back(words + at, n);
+        at += static_cast<uint32_t>(n) + 1;
+    }
+    texts.insert(texts.end(), {"--", INPUT_NAME, output});
+    std::vector<char*> argv;
+    for (std::string& t : texts)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    std::string problem;
+    if (!parseCommandLine(static_cast<int>(texts.size()), argv.data(), line, &problem)) {
+        *message = problem;
+        return false;
+    }
+    // What only a command line can ask for.
+    const char* alone = line->help ? "--help" : line->moduleGiven ? "--module"
+                                            : line->batch         ? "--out-dir"
+                                            : line->threads > 0   ? "-j"
+                                                                  : nullptr;
+    if (alone != nullptr) {
+        *message = std::string(alone) + " applies to xbmhost's command line";
+        return false;
+    }
+    if (formatOfName(output) != ImageFormat::Xbm) {
+        *message = output + ": the output is an XBM file here (give the output .xbm)";
+        return false;
+    }
+    std::string checked;
+    return moduleName(output, &checked, message);
+}
+
+GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize,
+                           const char* output) {
+    CommandLine line;
+    std::string message;
+    if (!parseOptions(words, wordsSize, output, &line, &message)) return answerRefusal(message);
+    const ConvertOptions& options = line.convert;
+    if (!decode(p, options, &message)) return answerRefusal(message);
+    const Picture& decoded = p->picture;
+    std::string why;
+    if (!memoryAllows(conversionNeeds(pictureWidth(decoded), pictureHeight(decoded),
+                                      decoded.oneBit, options),
+                      &why))
+        return answerRefusal("the picture (" +
+                             imageSizeText(pictureWidth(decoded), pictureHeight(decoded)) + ") " +
+                             why);
+    Picture picture = decoded;
+    HostBitmap image;
+    if (!pictureToBits(&picture, options, &image, &why)) return answerRefusal(why);
+    picture = Picture();
+    const std::string identifier = xbmIdentifier(options, INPUT_NAME, output);
+    const int32_t res = hostSaveImage(&MODULE, identifier.c_str(), image, options.save);
+    if (res != RES_OK) {
+        memoryFileRemove(identifier);
+        return answerRefusal(withoutName(refusal(output, res), output));
+    }
+    const uint8_t* text = nullptr;
+    size_t size = 0;
+    memoryFileBytes(identifier, &text, &size);
+    GlueAnswer* answer = answerBytes(text, size, image.width, image.height);
+    memoryFileRemove(identifier);
+    return answer;
+}
+
+} // namespace
+
+extern "C" {
+
+// The picture's bytes, malloc'd by the caller and taken over; null when no
+// memory is left (then the bytes are freed).
+EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) {
+    GluePicture* p = new (std::nothrow) GluePicture;
+    if (p == nullptr) {
+        free(bytes);
+        return nullptr;
+    }
+    p->bytes = bytes;
+    p->size = size;
+    return p;
+}
+
+// Decodes the picture as a conversion without options would: its size, or
+// the reason it cannot be read.
+EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureRead(GluePicture* p) {
+    std::string message;
+    if (!decode(p, ConvertOptions(), &message)) return answerRefusal(message);
+    return answerBytes(nullptr, 0, pictureWidth(p->picture), pictureHeight(p->picture));
+}
+
+// words: the options as xbmhost's words, each ended by a NUL; output: the
+// name of the XBM file xbmhost would write.
+EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureConvert(GluePicture* p, const char* words,
+                                                   uint32_t wordsSize, const char* output) {
+    return convertPicture(p, words, wordsSize, output);
+}
+
+EMSCRIPTEN_KEEPALIVE void xbmPictureClose(GluePicture* p) {
+    if (p == nullptr) return;
+    free(p->bytes);
+    delete p;
+}
+
+// An XBM file's picture as xbmhost's load writes it: format "png" or "pbm".
+EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, const char* format) {
+    const ImageFormat f = formatNamed(format);
+    if (f != ImageFormat::Png && f != ImageFormat::Pbm) return answerRefusal("--format is pbm or png");
+    if (!memoryFilePut(XBM_NAME, bytes, size)) return answerRefusal("not enough memory for the file");
+    FltFileInfo info;
+    int32_t res = queryInfo(&MODULE, XBM_NAME, &info);
+    std::string message, why;
+    if (res != RES_OK) {
+        memoryFileRemove(XBM_NAME);
+        return answerRefusal(withoutName(refusal(XBM_NAME, res), XBM_NAME));
+    }
+    if (!memoryAllows(loadNeeds(info.width, info.height), &why)) {
+        memoryFileRemove(XBM_NAME);
+        return answerRefusal("the picture (" + imageSizeText(info.width, info.height) + ") " + why);
+    }
+    char* written = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&written, &length);
+    if (out == nullptr) {
+        memoryFileRemove(XBM_NAME);
+        return answerRefusal("not enough memory for the picture");
+    }
+    const bool ok = xbmWritePicture(&MODULE, XBM_NAME, info, f, out, XBM_NAME, "the picture",
+                                    &message);
+    const bool closed = fclose(out) == 0;
+    memoryFileRemove(XBM_NAME);
+    GlueAnswer* answer =
+        !ok       ? answerRefusal(withoutName(message, XBM_NAME))
+        : !closed ? answerRefusal("not enough memory for the picture")
+                  : answerBytes(reinterpret_cast<uint8_t*>(written), length, info.width, info.height);
+    free(written);
+    return answer;
+}
+
+// What bytes are, as xbmhost tells them: 1 an XBM file (the module reads
+// it), 2 PNG, 3 JPEG, 4 GIF, 5 BMP, 6 PBM, 7 PGM, 8 PPM, 9 PAM; 0 anything
+// the converter does not read.
+EMSCRIPTEN_KEEPALIVE int32_t xbmKind(const uint8_t* bytes, uint32_t size) {
+    const PictureKind kind = pictureKindOf(bytes, size < PICTURE_KIND_PREFIX ? size : PICTURE_KIND_PREFIX);
+    switch (kind) {
+    case PictureKind::Png:
+        return 2;
+    case PictureKind::Jpeg:
+        return 3;
+    case PictureKind::Gif:
+        return 4;
+    case PictureKind::Bmp:
+        return 5;
+    case PictureKind::Netpbm: {
+        static const char NETPBM[] = "1425367"; // P1 P4 PBM, P2 P5 PGM, P3 P6 PPM, P7 PAM
+        const char* at = size > 1 ? strchr(NETPBM, bytes[1]) : nullptr;
+        return at != nullptr && bytes[1] != 0 ? 6 + static_cast<int32_t>(at - NETPBM) / 2 : 0;
+    }
+    default:
+        break;
+    }
+    if (!memoryFilePut(XBM_NAME, bytes, size)) return 0;
+    FltFileInfo info;
+    const bool xbm = queryInfo(&MODULE, XBM_NAME, &info) == RES_OK;
+    memoryFileRemove(XBM_NAME);
+    return xbm ? 1 : 0;
+}
+
+// The most memory the instance may grow to, in MiB, for messages.
+EMSCRIPTEN_KEEPALIVE uint32_t xbmMemoryMostMiB() {
+    return static_cast<uint32_t>(emscripten_get_heap_max() / (1024 * 1024));
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* xbmAnswerBytes(const GlueAnswer* a) {
+    return a->bytes;
+}
+EMSCRIPTEN_KEEPALIVE uint32_t xbmAnswerSize(const GlueAnswer* a) {
+    return a->size;
+}
+EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerWidth(const GlueAnswer* a) {
+    return a->width;
+}
+EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerHeight(const GlueAnswer* a) {
+    return a->height;
+}
+// Null on success.
+EMSCRIPTEN_KEEPALIVE const char* xbmAnswerMessage(const GlueAnswer* a) {
+    return a->message.empty() ? nullptr : a->message.c_str();
+}
+EMSCRIPTEN_KEEPALIVE void xbmAnswerFree(GlueAnswer* a) {
+    if (a == nullptr) return;
+    free(a->bytes);
+    delete a;
+}
+
+} // extern "C"

@@ -1,0 +1,158 @@
+// The API against the native xbmhost: every picture of the cases folder and
+// a table of options give the same bytes, or the same message; load gives
+// the PNG and PBM `xbmhost convert X.xbm OUT` writes; a decoded picture
+// converts again with other options to the same bytes; kind tells what
+// xbmhost reads.
+// usage: node api_matches_xbmhost.mjs XBMFILTER.MJS XBMHOST CASES-DIR WORK-DIR
+import fs from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { xbmhostConvert } from "./xbmhost_runner.mjs";
+
+const [mjs, xbmhost, cases, work] = process.argv.slice(2);
+if (!fs.existsSync(xbmhost)) {
+  console.log(`SKIP: no native xbmhost at ${xbmhost} (build the linux preset first)`);
+  process.exit(process.env.CI === "true" ? 1 : 77);
+}
+const api = await import(pathToFileURL(path.resolve(mjs)).href);
+
+let checked = 0;
+const failures = [];
+function fail(what) {
+  failures.push(what);
+  console.log("FAIL " + what);
+}
+
+function same(a, b) {
+  return a.length === b.length && a.every((v, i) => v === b[i]);
+}
+
+async function answerOf(promise) {
+  try {
+    return { value: await promise };
+  } catch (e) {
+    return { message: e.message };
+  }
+}
+
+function describe(options) {
+  return JSON.stringify(options);
+}
+
+// One case: the API's answer against xbmhost's.
+async function check(name, bytes, options, apiAnswer) {
+  checked++;
+  const want = xbmhostConvert(xbmhost, path.join(work, "native"), bytes, options);
+  const have = apiAnswer ?? (await answerOf(api.convert(bytes, options)));
+  const what = `${name} ${describe(options)}`;
+  if (want.bytes !== undefined) {
+    if (have.message !== undefined) return fail(`${what}: have the refusal "${have.message}", want ${want.bytes.length} bytes`);
+    if (!same(have.value.xbm, want.bytes)) return fail(`${what}: the XBM differs from xbmhost's`);
+    const head = new TextDecoder().decode(have.value.xbm.subarray(0, 200));
+    const size = /_width (\d+) \n#define \w+_height (\d+) /.exec(head);
+    if (!size || Number(size[1]) !== have.value.width || Number(size[2]) !== have.value.height)
+      return fail(`${what}: width and height ${have.value.width} x ${have.value.height} are not the file's`);
+  } else {
+    if (have.message === undefined) return fail(`${what}: have ${have.value.xbm.length} bytes, want the refusal "${want.message}"`);
+    if (have.message !== want.message) return fail(`${what}: have the message "${have.message}", want "${want.message}"`);
+  }
+}
+
+const files = fs.readdirSync(cases).sort();
+const bytesOf = (name) => new Uint8Array(fs.readFileSync(path.join(cases, name)));
+
+// Every picture with the defaults.
+for (const name of files) await check(name, bytesOf(name), {});
+
+// The options, each on pictures of every kind.
+const OPTIONS = [
+  { dither: "floyd-steinberg" }, { dither: "atkinson" }, { dither: "ordered" }, { dither: "none" },
+  { threshold: 100 }, { threshold: "auto" }, { threshold: 0 }, { threshold: 255 },
+  { resize: "16x16" }, { resize: "16x16!" }, { resize: "20x" }, { resize: "x9" }, { resize: "128x64" },
+  { resize: "7x300" },
+  { rotate: 90 }, { rotate: 180 }, { rotate: 270 }, { flip: "h" }, { flip: "v" },
+  { invert: true }, { background: "black" }, { background: "#336699" }, { gamma: 2.2 }, { gamma: 0.5 },
+  { descending: true }, { name: "icon" }, { output: "dir/my-icon.xbm" }, { output: "keyboard-shortcuts.xbm" },
+  { output: "9lives.xbm" }, { format: "pgm" }, { quiet: true },
+  { resize: "128x64", dither: "floyd-steinberg", invert: true, background: "black" },
+  { resize: "64x32", threshold: "auto", rotate: 90, flip: "h", gamma: 1.8 },
+  { resize: "x48", dither: "atkinson", background: "#ff0000", name: "logo", output: "x.xbm" },
+];
+const PICTURES = ["photo.pgm", "colour.ppm", "gen-33x17.pbm", "gen-5x300.pbm", "grey16.pgm", "rgb16.ppm",
+  "rgb-alpha.pam", "grey-alpha.pam", "plain.pgm", "odd.ppm", "rgba_8.png", "rgba_16.png", "grey_alpha_16.png",
+  "palette_trns.png", "photo.png", "colour-interlaced.png", "jpeg-photo.jpg", "jpeg-colour.jpg", "jpeg-odd.jpg",
+  "gif-transparent.gif", "gif-odd.gif", "bmp24.bmp", "bmp32.bmp", "bmp8-odd.bmp"];
+for (const name of PICTURES) {
+  for (const options of OPTIONS) await check(name, bytesOf(name), options);
+}
+
+// Refusals of the options: the parser's own lines.
+const REFUSED = [
+  { dither: "foo" }, { threshold: 3, dither: "atkinson" }, { threshold: 256 }, { threshold: "x" },
+  { resize: "0x0" }, { resize: "16777217x1" }, { resize: true }, { resize: "" }, { rotate: 45 }, { flip: "x" },
+  { name: "9x" }, { name: "shortcut" }, { name: "a-b" }, { background: "grey" }, { background: "#12345" },
+  { gamma: 20 }, { gamma: "1.234" }, { json: true }, { ascii: true }, { columns: 3 }, { foo: 1 },
+  { invert: "yes" }, { format: "gif" }, { version: true }, { resize: "99999x99999!" }, { resize: "4096x4096!" },
+];
+for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), options);
+
+// A picture decoded once converts with other options to the bytes a fresh
+// conversion gives: JPEG decoded smaller for a small size, transparency
+// over another background, and back.
+for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", "gif-transparent.gif"]) {
+  const bytes = bytesOf(name);
+  const picture = await api.openPicture(bytes);
+  if (picture.kind !== api.kind(bytes)) fail(`${name}: openPicture's kind ${picture.kind} is not kind()'s`);
+  for (const options of [{}, { resize: "128x64", dither: "floyd-steinberg" }, { resize: "128x64", threshold: "auto" },
+    { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 }])
+    await check(`${name} opened`, bytes, options, await answerOf(picture.convert(options)));
+  picture.close();
+}
+const unreadable = await answerOf(api.openPicture(bytesOf("text.txt")));
+const nativeText = xbmhostConvert(xbmhost, path.join(work, "native"), bytesOf("text.txt"), {});
+if (unreadable.message !== nativeText.message) fail(`openPicture(text): have "${unreadable.message}", want "${nativeText.message}"`);
+
+// load: the XBM files' pictures as xbmhost convert X.xbm OUT.png / OUT.pbm writes them.
+const xbms = files.filter((f) => f.endsWith(".xbm"));
+const made = [];
+for (const name of ["photo.pgm", "gen-2400x4.pbm", "gen-1x1.pbm", "colour.ppm"]) {
+  made.push([`${name}.xbm`, (await api.convert(bytesOf(name), { dither: "atkinson" })).xbm]);
+}
+for (const [name, bytes] of [...xbms.map((f) => [f, bytesOf(f)]), ...made, ["text.txt", bytesOf("text.txt")],
+  ["photo.pgm", bytesOf("photo.pgm")], ["empty.bin", bytesOf("empty.bin")]]) {
+  for (const format of ["png", "pbm"]) {
+    checked++;
+    const native = path.join(work, "load");
+    fs.rmSync(native, { recursive: true, force: true });
+    fs.mkdirSync(native, { recursive: true });
+    const input = path.join(native, "input.xbm");
+    fs.writeFileSync(input, bytes);
+    const { spawnSync } = await import("node:child_process");
+    const out = path.join(native, `out.${format}`);
+    const run = spawnSync(xbmhost, ["convert", input, out], { encoding: "latin1" });
+    const have = await answerOf(api.load(bytes, { format }));
+    if (run.status === 0) {
+      if (have.message !== undefined) fail(`load ${name} ${format}: have the refusal "${have.message}"`);
+      else if (!same(have.value, new Uint8Array(fs.readFileSync(out)))) fail(`load ${name} ${format}: the bytes differ from xbmhost's`);
+    } else {
+      const want = run.stderr.trim().split("\n").pop().replace(input + ": ", "");
+      if (have.message !== want) fail(`load ${name} ${format}: have the message "${have.message}", want "${want}"`);
+    }
+  }
+}
+const badFormat = await answerOf(api.load(bytesOf("icon.xbm"), { format: "gif" }));
+if (badFormat.message !== "--format is pbm or png") fail(`load with format gif: "${badFormat.message}"`);
+
+// kind: what xbmhost reads, told as it tells it.
+const KINDS = { "icon.xbm": "xbm", "framed-crlf.xbm": "xbm", "photo.png": "png", "jpeg-grey.jpg": "jpeg",
+  "gif-odd.gif": "gif", "bmp24.bmp": "bmp", "bw.pbm": "pbm", "gen-5x300.pbm": "pbm", "grey.pgm": "pgm",
+  "plain.pgm": "pgm", "colour.ppm": "ppm", "rgb-alpha.pam": "pam", "text.txt": null, "empty.bin": null,
+  "webp.bin": null };
+for (const [name, want] of Object.entries(KINDS)) {
+  checked++;
+  const have = api.kind(bytesOf(name));
+  if (have !== want) fail(`kind(${name}): have ${have}, want ${want}`);
+}
+
+console.log(`${checked} cases checked against ${xbmhost}, ${failures.length} failed`);
+process.exit(failures.length === 0 ? 0 : 1);

@@ -1,0 +1,43 @@
+// Runs the native xbmhost as the node tests compare with it, and the options
+// as the API's rule makes them words: { resize: "128x64", invert: true } is
+// "--resize=128x64 --invert".
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+
+export function commandWords(options) {
+  const words = [];
+  for (const [key, value] of Object.entries(options)) {
+    if (key === "output" || value === undefined || value === null || value === false) continue;
+    const name = key.length === 1 ? `-${key}` : "--" + key.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
+    words.push(value === true ? name : `${name}=${value}`);
+  }
+  return words;
+}
+
+// The line a refusal prints, as the API hands it over: without the file's
+// name before it, or for a usage problem without "xbmhost: " and the hint.
+function messageOf(stderr, status, names) {
+  const lines = stderr.split("\n").filter((l) => l !== "" && !l.startsWith("xbmhost: warning: "));
+  let line = lines[lines.length - 1] ?? "";
+  if (status === 2) {
+    line = line.replace(/^xbmhost: /, "").replace(/ \(see 'xbmhost help convert'\)$/, "");
+  }
+  for (const name of names) {
+    if (line.startsWith(name + ": ")) return line.slice(name.length + 2);
+  }
+  return line;
+}
+
+// xbmhost convert OPTIONS IN OUT: { bytes } of OUT, or { message }.
+export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = "picture") {
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(work, { recursive: true });
+  const input = path.join(work, inputName);
+  fs.writeFileSync(input, inputBytes);
+  const output = path.join(work, "out", options.output ?? "image.xbm");
+  fs.mkdirSync(path.dirname(output), { recursive: true });
+  const run = spawnSync(xbmhost, ["convert", ...commandWords(options), input, output], { encoding: "latin1" });
+  if (run.status === 0) return { bytes: new Uint8Array(fs.readFileSync(output)) };
+  return { message: messageOf(run.stderr, run.status, [input, output]), status: run.status };
+}

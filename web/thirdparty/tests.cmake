@@ -1,0 +1,25 @@
+# The picture libraries' tests, for a wasm build that has included
+# thirdparty.cmake: the same decodes and writes as Debian's native i386
+# libraries, and the fetched sources' versions against the installed packages.
+set(XBM_WEB_THIRDPARTY_TESTS "${CMAKE_CURRENT_LIST_DIR}/tests")
+find_program(XBM_WEB_NODE node REQUIRED)
+# Debian's emscripten runs its JavaScript optimizer in node with the modules
+# Debian installs there; this node does not look in that folder by itself.
+set(XBM_WEB_NODE_PATH "/usr/share/nodejs" CACHE PATH "NODE_PATH for emcc's link step")
+
+add_executable(web_picture_digests ${XBM_WEB_THIRDPARTY_TESTS}/picture_digests.c)
+target_link_libraries(web_picture_digests PRIVATE web_spng web_jpeg web_gif web_stb web_zlib)
+target_compile_options(web_picture_digests PRIVATE -Wall -Wextra -Wshadow -Wconversion -Werror
+  -Wno-unused-function)
+set_target_properties(web_picture_digests PROPERTIES C_STANDARD 11
+  RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${XBM_WEB_NODE_PATH}")
+# One file that node runs as it is, reading the pictures from the real file system.
+target_link_options(web_picture_digests PRIVATE -sSINGLE_FILE=1 -sNODERAWFS=1 -sENVIRONMENT=node
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+
+add_test(NAME web_thirdparty_pictures
+  COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/compare_digests.sh
+    ${CMAKE_CURRENT_BINARY_DIR}/thirdparty-pictures ${XBM_WEB_NODE}
+    $<TARGET_FILE:web_picture_digests>)
+add_test(NAME web_thirdparty_versions
+  COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/check_versions.sh ${XBM_WEB_SOURCES})
