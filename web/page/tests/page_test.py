@@ -271,7 +271,10 @@ def test_copy_and_download(page, native, scene, downloads):
     page.choose(scene)
     page.select("dither", "atkinson")
     want = native.xbm(["--dither", "atkinson"], scene)
+    page.driver.execute_cdp_cmd("Browser.grantPermissions",
+                                {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
     page.el("copy").click()
+    WebDriverWait(page.driver, WAIT).until(lambda d: page.el("copy").text == "Copied")
     copied = page.driver.execute_async_script(
         "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done('refused: ' + e));")
     check("copy: the clipboard holds the converter's text", copied.encode(), want)
