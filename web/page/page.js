@@ -5,7 +5,7 @@
 const $ = (id) => document.getElementById(id);
 
 const state = {
-  picture: null,  // { name, base, bytes } of the file chosen last
+  picture: null,  // { name, base, file } of the file chosen last
   opened: null,   // the picture the worker holds decoded, or null
   result: null,   // { xbm, width, height, bits } shown now
   settings: "{}", // the options last asked for, as JSON
@@ -181,7 +181,7 @@ async function step() {
   const started = performance.now();
   try {
     if (state.opened !== picture.info || picture.info === undefined) {
-      const info = await call({ kind: "open", bytes: picture.bytes, name: picture.name });
+      const info = await call({ kind: "open", file: picture.file, name: picture.name });
       if (state.picture !== picture) return;
       picture.info = info;
       state.opened = info;
@@ -211,7 +211,7 @@ function describePicture(picture) {
   const info = picture.info;
   const what = info.kind === "xbm" ? "an XBM file, shown as it is" : `${info.kind.toUpperCase()}`;
   $("picture-info").textContent =
-    `${picture.name}: ${info.width} × ${info.height}, ${what} (${picture.bytes.length.toLocaleString("en")} bytes)`;
+    `${picture.name}: ${info.width} × ${info.height}, ${what} (${picture.file.size.toLocaleString("en")} bytes)`;
 }
 
 function show(result, milliseconds) {
@@ -291,17 +291,11 @@ function zoomFor(width, height) {
 
 // ---- pictures in --------------------------------------------------------------
 
-async function take(file) {
-  let bytes;
-  try {
-    bytes = new Uint8Array(await file.arrayBuffer());
-  } catch (error) {
-    refuse(`${file.name}: the file cannot be read (${error.message})`);
-    return;
-  }
+// The worker reads the file itself: a File passes to it without a copy.
+function take(file) {
   const name = file.name || "image";
   const dot = name.lastIndexOf(".");
-  state.picture = { name, base: dot > 0 ? name.slice(0, dot) : name, bytes };
+  state.picture = { name, base: dot > 0 ? name.slice(0, dot) : name, file };
   state.opened = null;
   $("picture-info").textContent = `${name}: reading…`;
   $("command").textContent = "";

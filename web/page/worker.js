@@ -1,7 +1,12 @@
 // The converter's side of the page: it holds the picture decoded once and
 // answers one request at a time, in the order they came. The page replaces
 // the import's specifier with the module's own text as a data: URL.
-import * as xbm from "./xbmfilter.mjs";
+//
+// The module is imported here, not by an import statement: a module worker
+// runs nothing of its own before its imports are ready, and a message that
+// comes before it has a handler is lost.
+const loading = import("./xbmfilter.mjs");
+let xbm = null;
 
 let picture = null; // the last picture opened; each conversion starts from it
 let queue = Promise.resolve();
@@ -12,6 +17,7 @@ self.onmessage = (event) => {
 
 async function answer(request) {
   try {
+    xbm = await loading;
     const { reply, transfer } = await HANDLERS[request.kind](request);
     self.postMessage({ id: request.id, ok: true, ...reply }, transfer);
   } catch (error) {
@@ -23,9 +29,15 @@ async function answer(request) {
 const HANDLERS = {
   // An XBM is shown as it is; any other picture is decoded for the
   // conversions to come.
-  async open({ bytes, name }) {
+  async open({ file, name }) {
     if (picture !== null) picture.close();
     picture = null;
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      throw new Error(`the file cannot be read (${error.message})`);
+    }
     if (xbm.kind(bytes) === "xbm" || /\.xbm$/i.test(name)) {
       const pixels = await pixelsOf(bytes);
       return { reply: { kind: "xbm", xbm: bytes, ...pixels }, transfer: [pixels.bits.buffer] };

@@ -1,6 +1,7 @@
 """Pictures for the page's tests, benchmark and screenshot, written as PNG
 with nothing but zlib, so that every run makes the same bytes."""
 import math
+import random
 import struct
 import zlib
 
@@ -55,15 +56,19 @@ def colour_with_alpha(width=77, height=45):
 
 
 def large_photo(width, height):
-    """A big RGB picture that compresses about as a photo does: the scene
-    with a little noise, built a row at a time."""
-    base = [photo_level(x, 0, width, height) for x in range(width)]
-    noise = bytes((i * 2654435761 >> 13) & 15 for i in range(width * 3 + 97))
+    """A big RGB picture that compresses about as a photo does: the scene,
+    in bands of 8 rows, with a little noise."""
+    count = width * 3
+    # Longer than deflate's 32 KiB window, so that rows do not repeat for it.
+    period = 65521
+    noise = bytes(b & 15 for b in random.Random(4000).randbytes(count + period))
     rows = []
     for y in range(height):
         if y % 8 == 0:
-            base = [photo_level(x, y, width, height) for x in range(width)]
-        grey = bytes(v for v in base for _ in range(3))
-        shift = (y * 31) % 97
-        rows.append(bytes(min(255, g + n) for g, n in zip(grey, noise[shift:shift + width * 3])))
+            grey = bytes(v for x in range(width) for v in [photo_level(x, y, width, height)] * 3)
+            base = int.from_bytes(grey, "big")
+        shift = (y * 7919) % period
+        # Levels are at most 240 and the noise at most 15: no byte carries
+        # into the next, so one addition adds them all.
+        rows.append((base + int.from_bytes(noise[shift:shift + count], "big")).to_bytes(count, "big"))
     return png(width, height, rows, 2)
