@@ -180,7 +180,7 @@ async function step() {
   if (picture === null || picture.refused) return;
   const started = performance.now();
   try {
-    if (state.opened !== picture.info || picture.info === undefined) {
+    if (picture.info === undefined || state.opened !== picture.info) {
       const info = await call({ kind: "open", file: picture.file, name: picture.name });
       if (state.picture !== picture) return;
       picture.info = info;
@@ -199,7 +199,13 @@ async function step() {
     show(result, performance.now() - started);
   } catch (error) {
     if (state.picture !== picture) return;
-    if (picture.info === undefined && !error.stopped) {
+    // As xbmhost says it: a picture it cannot read after the file's name, a
+    // setting it does not take on its own.
+    if (picture.info !== undefined) {
+      refuse(error.message);
+      return;
+    }
+    if (!error.stopped) {
       picture.refused = true;
       $("picture-info").textContent = `${picture.name}: refused`;
     }
@@ -220,7 +226,8 @@ function show(result, milliseconds) {
   $("text").value = new TextDecoder().decode(result.xbm);
   $("result-info").textContent =
     `${result.width} × ${result.height}, ${result.xbm.length.toLocaleString("en")} bytes of C text` +
-    (state.picture.info.kind === "xbm" ? "" : `, converted in ${Math.round(milliseconds)} ms`);
+    (state.picture.info.kind === "xbm" ? "" : `, converted in ${Math.round(milliseconds)} ms`) +
+    (previewable(result) ? "" : "; too large to preview");
   drawPreview();
   for (const id of ["copy", "download", "download-png"]) $(id).disabled = false;
   markShown();
@@ -248,10 +255,9 @@ function markShown() {
 function drawPreview() {
   const canvas = $("preview");
   const result = state.result;
-  if (result === null || result.width > LARGEST_PREVIEW_SIDE || result.height > LARGEST_PREVIEW_SIDE) {
+  if (result === null || !previewable(result)) {
     canvas.width = 0;
     canvas.height = 0;
-    if (result !== null) $("result-info").textContent += "; too large to preview";
     return;
   }
   const { width, height, bits } = result;
@@ -277,6 +283,10 @@ function drawPreview() {
   canvas.style.width = `${width * zoom}px`;
   canvas.style.height = `${height * zoom}px`;
   canvas.setAttribute("aria-label", `Preview of the XBM, ${width} × ${height}, at ${zoom}×`);
+}
+
+function previewable(result) {
+  return result.width <= LARGEST_PREVIEW_SIDE && result.height <= LARGEST_PREVIEW_SIDE;
 }
 
 // "fit": the largest whole zoom, up to 16, that keeps the picture inside the box.

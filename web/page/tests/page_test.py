@@ -346,6 +346,17 @@ def test_too_large(page, native, work, scene):
     check("and the message is gone", page.message(), "")
 
 
+def test_refused_setting(page, native, scene):
+    page.choose(scene)
+    _, message = native.run(["--name", "9lives"], scene, "scene.xbm")
+    page.type("name", "9lives")
+    check("a name the converter refuses: its message", page.message(),
+          message.removesuffix(" (see 'xbmhost help convert')"))
+    page.type("name", "lives")
+    check("and a name it takes converts", page.text(), native.xbm(["--name", "lives"], scene))
+    page.reset()
+
+
 def test_newest_wins(page, native, scene):
     page.choose(scene)
     before = page.shown()
@@ -521,6 +532,7 @@ def main(argv):
             test_xbm_in(page, native, samples, downloads)
             test_drop_and_paste(page, native, scene)
             test_too_large(page, native, work, scene)
+            test_refused_setting(page, native, scene)
             test_newest_wins(page, native, scene)
             test_worker_replaced(page, native, scene)
             test_keyboard(page, native, scene)
