@@ -153,7 +153,8 @@ int32_t krnRead(int32_t handle, void* buffer, int32_t count) {
     if (h == nullptr || !h->reads || count < 0 || (buffer == nullptr && count > 0)) return -1;
     const size_t size = h->file->size;
     const size_t available = h->position >= size ? 0 : size - h->position;
-    const size_t n = available < static_cast<size_t>(count) ? available : static_cast<size_t>(count);
+    const size_t n =
+        available < static_cast<size_t>(count) ? available : static_cast<size_t>(count);
     if (n > 0) memcpy(buffer, h->file->data + h->position, n);
     h->position += n;
     return static_cast<int32_t>(n);

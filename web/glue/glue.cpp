@@ -49,41 +49,74 @@ struct DecodeKey {
     bool operator==(const DecodeKey&) const = default;
 };
 
-DecodeKey decodeKeyFor(const ConvertOptions& options) {
+// The side needed changes only how a JPEG is decoded (see jpegRead).
+DecodeKey decodeKeyFor(const ConvertOptions& options, bool jpeg) {
     DecodeKey key;
     key.format = options.format;
-    key.sideNeeded = pictureSideNeeded(options.steps);
+    key.sideNeeded =
+        jpeg && options.format == ImageFormat::Unknown ? pictureSideNeeded(options.steps) : 0;
     key.background = options.steps.background;
+    return key;
+}
+
+// What the shaped picture depends on besides: the steps before the tone.
+struct ShapeKey {
+    DecodeKey decoded;
+    int rotate = 0;
+    char flip = 0;
+    int32_t width = 0, height = 0;
+    bool exact = false;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+ShapeKey shapeKeyFor(const ConvertOptions& options, bool jpeg) {
+    ShapeKey key;
+    key.decoded = decodeKeyFor(options, jpeg);
+    key.rotate = options.steps.rotate;
+    key.flip = options.steps.flip;
+    key.width = options.steps.resize.width;
+    key.height = options.steps.resize.height;
+    key.exact = options.steps.resize.exact;
     return key;
 }
 
 } // namespace
 
-// A picture handed over once, decoded when first converted and again only
-// when a conversion needs it decoded otherwise.
+// A picture handed over once and decoded when first converted; kept decoded,
+// and shaped (turned, mirrored, resized) as the last conversion asked, so
+// that a conversion that changes only the tone or the 1-bit rule runs only
+// those. Decoded again only when a conversion needs it decoded otherwise.
 struct GluePicture {
     uint8_t* bytes = nullptr; // malloc'd by JavaScript, owned here
     uint32_t size = 0;
+    bool jpeg = false;
     bool decoded = false;
     DecodeKey key;
     Picture picture;
+    bool shaped = false;
+    ShapeKey shapeKey;
+    Picture shape;
 };
 
 namespace {
 
 bool decode(GluePicture* p, const ConvertOptions& options, std::string* message) {
-    const DecodeKey key = decodeKeyFor(options);
+    const DecodeKey key = decodeKeyFor(options, p->jpeg);
     if (p->decoded && p->key == key) return true;
     p->decoded = false;
     p->picture = Picture();
+    p->shaped = false;
+    p->shape = Picture();
     // A stream over the bytes themselves: the readers are the converter's,
     // which read from a stream.
+    // fmemopen takes no empty buffer: an empty picture is the one byte
+    // JavaScript placed for it, read past before the reader looks.
     FILE* f = fmemopen(p->bytes, p->size > 0 ? p->size : 1, "rb");
     if (f == nullptr) {
         *message = "not enough memory to read the picture";
         return false;
     }
-    if (p->size == 0) fgetc(f); // an empty picture reads as empty
+    if (p->size == 0) fgetc(f);
     std::string warnings;
     const bool read = pictureReadFor(f, INPUT_NAME, options, &p->picture, message, &warnings);
     fclose(f);
@@ -107,8 +140,8 @@ int32_t pictureHeight(const Picture& picture) {
 
 // The command line xbmhost would be given: "convert WORDS -- picture OUTPUT".
 // words holds the options, each ended by a NUL.
-bool parseOptions(const char* words, uint32_t size, const std::string& output,
-                  CommandLine* line, std::string* message) {
+bool parseOptions(const char* words, uint32_t size, const std::string& output, CommandLine* line,
+                  std::string* message) {
     std::vector<std::string> texts = {"xbmhost", "convert"};
     for (uint32_t at = 0; at < size;) {
         const size_t n = strnlen(words + at, size - at);
@@ -126,10 +159,11 @@ bool parseOptions(const char* words, uint32_t size, const std::string& output,
         return false;
     }
     // What only a command line can ask for.
-    const char* alone = line->help ? "--help" : line->moduleGiven ? "--module"
-                                            : line->batch         ? "--out-dir"
-                                            : line->threads > 0   ? "-j"
-                                                                  : nullptr;
+    const char* alone = line->help          ? "--help"
+                        : line->moduleGiven ? "--module"
+                        : line->batch       ? "--out-dir"
+                        : line->threads > 0 ? "-j"
+                                            : nullptr;
     if (alone != nullptr) {
         *message = std::string(alone) + " applies to xbmhost's command line";
         return false;
@@ -151,15 +185,26 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     if (!decode(p, options, &message)) return answerRefusal(message);
     const Picture& decoded = p->picture;
     std::string why;
-    if (!memoryAllows(conversionNeeds(pictureWidth(decoded), pictureHeight(decoded),
-                                      decoded.oneBit, options),
-                      &why))
+    if (!memoryAllows(
+            conversionNeeds(pictureWidth(decoded), pictureHeight(decoded), decoded.oneBit, options),
+            &why))
         return answerRefusal("the picture (" +
                              imageSizeText(pictureWidth(decoded), pictureHeight(decoded)) + ") " +
                              why);
-    Picture picture = decoded;
+    const ShapeKey shapeKey = shapeKeyFor(options, p->jpeg);
+    if (!p->shaped || !(p->shapeKey == shapeKey)) {
+        p->shaped = false;
+        p->shape = decoded;
+        if (!pictureShape(&p->shape, options, &why)) {
+            p->shape = Picture();
+            return answerRefusal(why);
+        }
+        p->shaped = true;
+        p->shapeKey = shapeKey;
+    }
+    Picture picture = p->shape;
     HostBitmap image;
-    if (!pictureToBits(&picture, options, &image, &why)) return answerRefusal(why);
+    if (!shapedToBits(&picture, options, &image, &why)) return answerRefusal(why);
     picture = Picture();
     const std::string identifier = xbmIdentifier(options, INPUT_NAME, output);
     const int32_t res = hostSaveImage(&MODULE, identifier.c_str(), image, options.save);
@@ -189,6 +234,8 @@ EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) 
     }
     p->bytes = bytes;
     p->size = size;
+    p->jpeg = pictureKindOf(bytes, size < PICTURE_KIND_PREFIX ? size : PICTURE_KIND_PREFIX) ==
+              PictureKind::Jpeg;
     return p;
 }
 
@@ -216,8 +263,10 @@ EMSCRIPTEN_KEEPALIVE void xbmPictureClose(GluePicture* p) {
 // An XBM file's picture as xbmhost's load writes it: format "png" or "pbm".
 EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, const char* format) {
     const ImageFormat f = formatNamed(format);
-    if (f != ImageFormat::Png && f != ImageFormat::Pbm) return answerRefusal("--format is pbm or png");
-    if (!memoryFilePut(XBM_NAME, bytes, size)) return answerRefusal("not enough memory for the file");
+    if (f != ImageFormat::Png && f != ImageFormat::Pbm)
+        return answerRefusal("--format is pbm or png");
+    if (!memoryFilePut(XBM_NAME, bytes, size))
+        return answerRefusal("not enough memory for the file");
     FltFileInfo info;
     int32_t res = queryInfo(&MODULE, XBM_NAME, &info);
     std::string message, why;
@@ -236,14 +285,14 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, co
         memoryFileRemove(XBM_NAME);
         return answerRefusal("not enough memory for the picture");
     }
-    const bool ok = xbmWritePicture(&MODULE, XBM_NAME, info, f, out, XBM_NAME, "the picture",
-                                    &message);
+    const bool ok =
+        xbmWritePicture(&MODULE, XBM_NAME, info, f, out, XBM_NAME, "the picture", &message);
     const bool closed = fclose(out) == 0;
     memoryFileRemove(XBM_NAME);
-    GlueAnswer* answer =
-        !ok       ? answerRefusal(withoutName(message, XBM_NAME))
-        : !closed ? answerRefusal("not enough memory for the picture")
-                  : answerBytes(reinterpret_cast<uint8_t*>(written), length, info.width, info.height);
+    GlueAnswer* answer = !ok       ? answerRefusal(withoutName(message, XBM_NAME))
+                         : !closed ? answerRefusal("not enough memory for the picture")
+                                   : answerBytes(reinterpret_cast<uint8_t*>(written), length,
+                                                 info.width, info.height);
     free(written);
     return answer;
 }
@@ -252,7 +301,8 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, co
 // it), 2 PNG, 3 JPEG, 4 GIF, 5 BMP, 6 PBM, 7 PGM, 8 PPM, 9 PAM; 0 anything
 // the converter does not read.
 EMSCRIPTEN_KEEPALIVE int32_t xbmKind(const uint8_t* bytes, uint32_t size) {
-    const PictureKind kind = pictureKindOf(bytes, size < PICTURE_KIND_PREFIX ? size : PICTURE_KIND_PREFIX);
+    const PictureKind kind =
+        pictureKindOf(bytes, size < PICTURE_KIND_PREFIX ? size : PICTURE_KIND_PREFIX);
     switch (kind) {
     case PictureKind::Png:
         return 2;

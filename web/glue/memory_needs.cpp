@@ -29,7 +29,8 @@ uint64_t xbmTextBytes(uint64_t width, uint64_t height) {
 
 } // namespace
 
-uint64_t conversionNeeds(int32_t width, int32_t height, bool oneBit, const ConvertOptions& options) {
+uint64_t conversionNeeds(int32_t width, int32_t height, bool oneBit,
+                         const ConvertOptions& options) {
     const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
     const PictureSteps& steps = options.steps;
     // The copy the steps take, and its grey levels when a 1-bit one is turned.
@@ -43,10 +44,13 @@ uint64_t conversionNeeds(int32_t width, int32_t height, bool oneBit, const Conve
     // A turn or a mirror makes a second picture beside the first.
     if (steps.rotate != 0 || steps.flip != 0) needs += w * h;
     if (steps.resize.width > 0 || steps.resize.height > 0) {
-        const uint64_t boxW = steps.resize.width > 0 ? static_cast<uint64_t>(steps.resize.width)
-                                                     : scaledUp(outW, static_cast<uint64_t>(steps.resize.height), outH);
-        const uint64_t boxH = steps.resize.height > 0 ? static_cast<uint64_t>(steps.resize.height)
-                                                      : scaledUp(outH, static_cast<uint64_t>(steps.resize.width), outW);
+        const uint64_t boxW =
+            steps.resize.width > 0
+                ? static_cast<uint64_t>(steps.resize.width)
+                : scaledUp(outW, static_cast<uint64_t>(steps.resize.height), outH);
+        const uint64_t boxH = steps.resize.height > 0
+                                  ? static_cast<uint64_t>(steps.resize.height)
+                                  : scaledUp(outH, static_cast<uint64_t>(steps.resize.width), outW);
         // A size beyond the limits is refused by the step itself, in its own
         // words, before anything is allocated for it.
         std::string beyond;

@@ -23,6 +23,7 @@ fail() {
 mkdir -p "$1" || fail "$1: cannot create the folder"
 DEST=$(cd "$1" && pwd)
 APT="$DEST/apt"
+HERE=$(cd "$(dirname "$0")" && pwd)
 MANIFEST="$DEST/sources.txt"
 
 for tool in dpkg-query apt-get dpkg-source dpkg-parsechangelog; do
@@ -70,61 +71,18 @@ if all_present; then
     exit 0
 fi
 
-# The machine's deb entries as deb-src, in both formats apt reads. Only the
-# files apt itself reads count: sources.list, and *.list and *.sources in
-# sources.list.d; deb822 stanzas that say `Enabled: no` are left out.
+# One fetch at a time into DEST: two builds may share it.
+if command -v flock >/dev/null 2>&1; then
+    exec 9>"$DEST/.lock"
+    flock 9
+    if all_present; then
+        exit 0
+    fi
+fi
+
+# The private source list: the machine's deb entries as deb-src.
 mkdir -p "$APT/sources.list.d" "$APT/lists/partial" "$APT/cache/archives/partial" "$APT/empty"
-list=$(apt-config shell L Dir::Etc::SourceList/f) && eval "$list"
-parts=$(apt-config shell P Dir::Etc::SourceParts/d) && eval "$parts"
-: "${L:=/etc/apt/sources.list}" "${P:=/etc/apt/sources.list.d/}"
-
-one_line_to_src() {
-    # `deb [options] URI SUITE COMPONENTS...` becomes the same line with deb-src.
-    sed -n -e 's/#.*//' -e 's/^[[:space:]]*deb[[:space:]]\{1,\}/deb-src /p' "$@"
-}
-
-deb822_to_src() {
-    awk '
-        function flush() {
-            if (n > 0 && has_deb && !disabled) {
-                for (i = 1; i <= n; i++) print kept[i]
-                print ""
-            }
-            n = 0; has_deb = 0; disabled = 0
-        }
-        /^[[:space:]]*#/ { next }
-        /^[[:space:]]*$/ { flush(); next }
-        {
-            line = $0
-            if (match(line, /^[A-Za-z-]+:/)) {
-                field = tolower(substr(line, 1, RLENGTH - 1))
-                value = substr(line, RLENGTH + 1)
-                if (field == "types") {
-                    m = split(value, types, /[[:space:]]+/)
-                    for (j = 1; j <= m; j++) if (types[j] == "deb") has_deb = 1
-                    line = "Types: deb-src"
-                } else if (field == "enabled") {
-                    gsub(/[[:space:]]/, "", value)
-                    if (tolower(value) == "no") disabled = 1
-                }
-            }
-            kept[++n] = line
-        }
-        END { flush() }
-    ' "$@"
-}
-
-: >"$APT/sources.list.d/machine.list"
-: >"$APT/sources.list.d/machine.sources"
-[ -f "$L" ] && one_line_to_src "$L" >>"$APT/sources.list.d/machine.list"
-for f in "$P"*.list; do
-    [ -f "$f" ] && one_line_to_src "$f" >>"$APT/sources.list.d/machine.list"
-done
-for f in "$P"*.sources; do
-    [ -f "$f" ] && deb822_to_src "$f" >>"$APT/sources.list.d/machine.sources"
-done
-[ -s "$APT/sources.list.d/machine.list" ] || [ -s "$APT/sources.list.d/machine.sources" ] ||
-    fail "the machine's apt configuration ($L, $P) has no deb entry to take sources from"
+sh "$HERE/deb-src-list.sh" "$APT/sources.list.d"
 
 # Downloads run as whoever runs this, so that no other user needs access to DEST.
 user=$(id -un)
@@ -146,18 +104,33 @@ fetch() {
     apt_private apt-get source "$1=$2" >"$APT/source-$1.log" 2>&1
 }
 
-# The other Debian revisions of the same upstream version the archive offers,
-# newest first.
+# The other Debian revisions of the same upstream version the archive offers.
 other_revisions() {
     apt_private apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u |
         while read -r offered; do
-            [ "$offered" != "$2" ] && [ "$(folder_of "$1" "$offered")" = "$3" ] && echo "$offered"
-        done | sort -r -V
+            if [ "$offered" != "$2" ] && [ "$(folder_of "$1" "$offered")" = "$3" ]; then
+                echo "$offered"
+            fi
+        done
 }
 
+# The newest of the versions on standard input, in dpkg's order.
+newest() {
+    best=""
+    while read -r v; do
+        if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then
+            best=$v
+        fi
+    done
+    echo "$best"
+}
+
+# An archive without sources (as some third-party ones are) fails the
+# update; what the others offer may still be enough.
 if ! apt_private apt-get update >"$APT/update.log" 2>&1; then
     cat "$APT/update.log" >&2
-    fail "apt-get update with the deb-src list in $APT/sources.list.d failed"
+    echo "fetch-sources: warning: apt-get update with the deb-src list in" \
+        "$APT/sources.list.d failed for some archives (above); going on with the others" >&2
 fi
 
 rm -f "$MANIFEST"
@@ -179,7 +152,7 @@ echo "$wanted" | while read -r name version dir; do
                     "difference." >&2
                 exit 1
             fi
-            got=$(echo "$offered" | head -n 1)
+            got=$(echo "$offered" | newest)
             echo "fetch-sources: warning: $name $version cannot be fetched; taking $got" \
                 "in its place (XBM_WEB_ALLOW_OTHER_REVISION=1)" >&2
             fetch "$name" "$got" || fail "cannot fetch the source package $name $got either"

@@ -1,6 +1,9 @@
 # The picture libraries' tests, for a wasm build that has included
 # thirdparty.cmake: the same decodes and writes as Debian's native i386
 # libraries, and the fetched sources' versions against the installed packages.
+if(NOT TARGET web_spng)
+  message(FATAL_ERROR "tests.cmake needs the libraries: include thirdparty.cmake first")
+endif()
 set(XBM_WEB_THIRDPARTY_TESTS "${CMAKE_CURRENT_LIST_DIR}/tests")
 find_program(XBM_WEB_NODE node REQUIRED)
 # Debian's emscripten runs its JavaScript optimizer in node with the modules
@@ -20,6 +23,8 @@ target_link_options(web_picture_digests PRIVATE -sSINGLE_FILE=1 -sNODERAWFS=1 -s
 add_test(NAME web_thirdparty_pictures
   COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/compare_digests.sh
     ${CMAKE_CURRENT_BINARY_DIR}/thirdparty-pictures ${XBM_WEB_NODE}
-    $<TARGET_FILE:web_picture_digests>)
+    $<TARGET_FILE:web_picture_digests> ${XBM_WEB_SOURCES})
 add_test(NAME web_thirdparty_versions
   COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/check_versions.sh ${XBM_WEB_SOURCES})
+add_test(NAME web_thirdparty_deb_src_list
+  COMMAND sh ${XBM_WEB_THIRDPARTY_TESTS}/check_deb_src_list.sh ${CMAKE_CURRENT_BINARY_DIR}/thirdparty-deb-src-list)

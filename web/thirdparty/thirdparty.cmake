@@ -34,6 +34,8 @@ if(NOT EXISTS "${XBM_WEB_SOURCES_VERSIONS}")
   message(FATAL_ERROR "${XBM_WEB_SOURCES} holds no fetched sources: run "
     "web/thirdparty/fetch-sources.sh ${XBM_WEB_SOURCES}, or configure with XBM_WEB_FETCH=ON.")
 endif()
+# Sources fetched anew (another version installed) configure the build anew.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${XBM_WEB_SOURCES_VERSIONS}")
 
 # In a function of its own, so that the names the libraries' templates use
 # (VERSION, BUILD, INLINE, ...) stay out of the including file's scope.

@@ -5,6 +5,7 @@
 #include "base/module_calls.h"
 #include "formats/picture_read.h"
 #include "formats/png_io.h"
+#include "picture/tone.h"
 #include "platform/interrupts.h"
 #include "platform/system_error.h"
 
@@ -46,21 +47,35 @@ std::string interruptedMessage(const std::string& out) {
     return out + ": interrupted; the output was not written";
 }
 
-// A PBM as it is when nothing is to be done to it; everything else through
-// grey levels, the steps and the rule.
-bool pictureToBits(Picture* picture, const ConvertOptions& options, HostBitmap* image,
-                   std::string* why) {
-    if (picture->oneBit && !options.steps.any()) {
-        *image = std::move(picture->bits);
-        return true;
+// A PBM stays as it is when nothing is to be done to it; everything else
+// goes through grey levels.
+bool pictureShape(Picture* picture, const ConvertOptions& options, std::string* why) {
+    if (picture->oneBit && !options.steps.any()) return true;
+    if (picture->oneBit) {
+        if (!bitmapToGrey(picture->bits, &picture->grey, why)) return false;
+        picture->oneBit = false;
+        picture->bits = HostBitmap();
     }
-    if (picture->oneBit && !bitmapToGrey(picture->bits, &picture->grey, why)) return false;
-    if (!applySteps(&picture->grey, options.steps, why)) return false;
-    return greyToBitmap(picture->grey, options.rule, image, why);
+    return applyShape(&picture->grey, options.steps, why);
 }
 
-bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options,
-                    Picture* picture, std::string* message, std::string* warnings) {
+bool shapedToBits(Picture* shaped, const ConvertOptions& options, HostBitmap* image,
+                  std::string* why) {
+    if (shaped->oneBit) {
+        *image = std::move(shaped->bits);
+        return true;
+    }
+    if (!toneGrey(&shaped->grey, options.steps.gamma, why)) return false;
+    return greyToBitmap(shaped->grey, options.rule, image, why);
+}
+
+bool pictureToBits(Picture* picture, const ConvertOptions& options, HostBitmap* image,
+                   std::string* why) {
+    return pictureShape(picture, options, why) && shapedToBits(picture, options, image, why);
+}
+
+bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options, Picture* picture,
+                    std::string* message, std::string* warnings) {
     std::string error, notes;
     const bool read = pictureRead(f, in, options.format, pictureSideNeeded(options.steps),
                                   options.steps.background, picture, &notes, &error);

@@ -31,13 +31,19 @@ struct ConvertOptions {
 // steps need (see pictureSideNeeded) and the background. in names the input,
 // for the format its extension claims and for messages. false with *message
 // ("IN: reason"); *warnings gets the lines a conversion shows.
-bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options,
-                    Picture* picture, std::string* message, std::string* warnings);
+bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options, Picture* picture,
+                    std::string* message, std::string* warnings);
 
 // The picture made 1-bit as a save writes it: the steps, then the rule. It
 // takes the picture's pixels (keep a copy to make it again). false with *why.
 bool pictureToBits(Picture* picture, const ConvertOptions& options, HostBitmap* image,
                    std::string* why);
+// pictureToBits in two parts, for a host that keeps the shaped picture while
+// only the tone or the rule changes: the steps that shape it (turn, mirror,
+// new size), done in place, and then the tone and the rule.
+bool pictureShape(Picture* picture, const ConvertOptions& options, std::string* why);
+bool shapedToBits(Picture* shaped, const ConvertOptions& options, HostBitmap* image,
+                  std::string* why);
 
 // The identifier a save of in into out writes: --name, else out's, else in's.
 std::string xbmIdentifier(const ConvertOptions& options, const std::string& in,

@@ -177,10 +177,12 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string
     return true;
 }
 
-bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why) {
+bool applyShape(GreyImage* grey, const PictureSteps& steps, std::string* why) {
     if (!rotateGrey(grey, steps.rotate, why) || !flipGrey(grey, steps.flip, why)) return false;
-    if ((steps.resize.width > 0 || steps.resize.height > 0) &&
-        !resizeGrey(grey, steps.resize, steps.background, why))
-        return false;
-    return toneGrey(grey, steps.gamma, why);
+    return (steps.resize.width == 0 && steps.resize.height == 0) ||
+           resizeGrey(grey, steps.resize, steps.background, why);
+}
+
+bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why) {
+    return applyShape(grey, steps, why) && toneGrey(grey, steps.gamma, why);
 }

@@ -42,3 +42,6 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string
 
 // The steps in their order: turn, mirror, new size, tone.
 bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why);
+// The steps that shape the picture: turn, mirror, new size (applySteps
+// without the tone).
+bool applyShape(GreyImage* grey, const PictureSteps& steps, std::string* why);

@@ -4,6 +4,7 @@
 // converts again with other options to the same bytes; kind tells what
 // xbmhost reads.
 // usage: node api_matches_xbmhost.mjs XBMFILTER.MJS XBMHOST CASES-DIR WORK-DIR
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -127,7 +128,6 @@ for (const [name, bytes] of [...xbms.map((f) => [f, bytesOf(f)]), ...made, ["tex
     fs.mkdirSync(native, { recursive: true });
     const input = path.join(native, "input.xbm");
     fs.writeFileSync(input, bytes);
-    const { spawnSync } = await import("node:child_process");
     const out = path.join(native, `out.${format}`);
     const run = spawnSync(xbmhost, ["convert", input, out], { encoding: "latin1" });
     const have = await answerOf(api.load(bytes, { format }));
@@ -145,7 +145,7 @@ if (badFormat.message !== "--format is pbm or png") fail(`load with format gif: 
 
 // kind: what xbmhost reads, told as it tells it.
 const KINDS = { "icon.xbm": "xbm", "framed-crlf.xbm": "xbm", "photo.png": "png", "jpeg-grey.jpg": "jpeg",
-  "gif-odd.gif": "gif", "bmp24.bmp": "bmp", "bw.pbm": "pbm", "gen-5x300.pbm": "pbm", "grey.pgm": "pgm",
+  "gif-odd.gif": "gif", "bmp24.bmp": "bmp", "gen-8x8.pbm": "pbm", "gen-5x300.pbm": "pbm", "bw.pbm": "pam", "grey.pgm": "pgm",
   "plain.pgm": "pgm", "colour.ppm": "ppm", "rgb-alpha.pam": "pam", "text.txt": null, "empty.bin": null,
   "webp.bin": null };
 for (const [name, want] of Object.entries(KINDS)) {

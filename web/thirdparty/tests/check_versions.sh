@@ -1,7 +1,8 @@
 #!/bin/sh
 # The sources the wasm build compiles are Debian's sources of the very
 # binary packages the native converter links: each unpacked package's
-# changelog names the version dpkg reports for the installed i386 package.
+# changelog names the version dpkg reports for the installed i386 package,
+# and Debian's patches are applied.
 # usage: check_versions.sh SOURCES-DIR
 set -eu
 sources=$1
@@ -25,6 +26,17 @@ for binary in zlib1g-dev:i386 libspng-dev:i386 libjpeg62-turbo-dev:i386 libgif-d
         failures=$((failures + 1))
     else
         echo "ok: $name $installed ($binary)"
+    fi
+    series="$sources/$dir/debian/patches/series"
+    if [ -s "$series" ]; then
+        want=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]].*//' "$series")
+        got=$(cat "$sources/$dir/.pc/applied-patches" 2>/dev/null || true)
+        if [ "$want" != "$got" ]; then
+            echo "FAIL: $name: Debian's patches are not all applied (want: $(echo "$want" | tr "\\n" " ")applied: $(echo "$got" | tr "\\n" " "))"
+            failures=$((failures + 1))
+        else
+            echo "ok: $name: $(echo "$want" | wc -l) Debian patches applied"
+        fi
     fi
     checked=$((checked + 1))
 done

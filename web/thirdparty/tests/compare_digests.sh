@@ -5,10 +5,12 @@
 # against the installed -dev packages) and in node, and the lines must be
 # the same. The native run is repeated with libjpeg-turbo's SIMD turned off
 # and with each instruction set it offers, since the wasm build has only the
-# C paths: all of them must agree.
-# usage: compare_digests.sh WORK-DIR NODE DIGESTS-JS
+# C paths: all of them must agree. Besides the pictures made here, the
+# test pictures the libraries' own sources carry are decoded too (PNG's
+# suite and libspng's crashers, libjpeg-turbo's and giflib's pictures).
+# usage: compare_digests.sh WORK-DIR NODE DIGESTS-JS SOURCES-DIR
 set -eu
-work=$1 node=$2 wasm=$3
+work=$1 node=$2 wasm=$3 sources=$(cd "$4" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
@@ -42,6 +44,18 @@ pamtogif -transparent=rgb:00/28/00 quantized.ppm >transparent.gif 2>/dev/null
 head -c 2000 plain.gif >truncated.gif
 cd ..
 set -- pictures/*.png pictures/*.jpg pictures/*.gif pictures/*.bmp
+ours=$#
+for pattern in "libspng-*/tests/images/*.png" "libspng-*/tests/crashers/*.png" \
+    "libjpeg-turbo-*/testimages/*.jpg" "libjpeg-turbo-*/testimages/*.bmp" "giflib-*/pic/*.gif"; do
+    found=0
+    for f in "$sources"/$pattern; do
+        if [ -f "$f" ]; then
+            set -- "$@" "$f"
+            found=$((found + 1))
+        fi
+    done
+    [ "$found" -gt 0 ] || { echo "FAIL: no $pattern in $sources"; exit 1; }
+done
 
 gcc -m32 -std=c11 -O2 -Wall -Wextra -Wshadow -Wconversion -Werror -Wno-unused-function \
     -I/usr/include/stb "$here/picture_digests.c" -o picture_digests-native \
@@ -56,23 +70,27 @@ if ! diff -u native.txt wasm.txt >wasm.diff; then
     failures=$((failures + 1))
 fi
 # libjpeg-turbo's i386 dispatcher reads these; JSIMD_FORCENONE leaves the C paths.
+grep '\.jpg ' native.txt >native-jpeg.txt
+jpegs=$(for f in "$@"; do case $f in *.jpg) echo "$f" ;; esac; done)
 for force in JSIMD_FORCENONE JSIMD_FORCEMMX JSIMD_FORCESSE JSIMD_FORCESSE2 JSIMD_FORCEAVX2; do
-    env "$force=1" ./picture_digests-native pictures/*.jpg >"native-$force.txt"
-    grep '\.jpg ' native.txt >native-jpeg.txt
+    # shellcheck disable=SC2086 # the paths hold no blanks: the test's own and the sources'
+    env "$force=1" ./picture_digests-native $jpegs >"native-$force.txt"
     if ! diff -u native-jpeg.txt "native-$force.txt" >"$force.diff"; then
         echo "FAIL: Debian's libjpeg-turbo decodes otherwise with $force=1:"
         cat "$force.diff"
         failures=$((failures + 1))
     fi
 done
-# Only the two files cut short may be refused, so that a library refusing
-# everything alike does not pass.
-refused=$(grep ' refused: ' native.txt | cut -d' ' -f1 | sort -u | tr '\n' ' ')
+# Of the pictures made here only the two files cut short may be refused, so
+# that a library refusing everything alike does not pass.
+refused=$(grep ' refused: ' native.txt | cut -d' ' -f1 | sort -u | while read -r f; do
+    if [ -f "pictures/$f" ]; then printf '%s ' "$f"; fi
+done)
 if [ "$refused" != "truncated.gif truncated.png " ]; then
     echo "FAIL: refused: ${refused:-nothing}; expected: truncated.gif truncated.png"
     failures=$((failures + 1))
 fi
 lines=$(wc -l <native.txt)
-echo "$lines decodes and writes compared, $# pictures"
+echo "$lines decodes and writes compared, $# pictures ($ours made here)"
 [ "$failures" -eq 0 ] || exit 1
 echo PASS

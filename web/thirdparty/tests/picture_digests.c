@@ -65,6 +65,15 @@ static void refused(const char* file, const char* setting, const char* why) {
     printf("%s %s refused: %s\n", file, setting, why);
 }
 
+/* Larger pictures are refused before any allocation, as the converter
+ * refuses pictures beyond its limits: the test's pictures are small, and a
+ * damaged header must not make the test allocate gigabytes. */
+#define TEST_MAX_PIXELS (UINT64_C(1) << 24)
+
+static int size_allowed(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= TEST_MAX_PIXELS / height;
+}
+
 static int read_whole(const char* path, uint8_t** bytes, size_t* size) {
     FILE* in = fopen(path, "rb");
     if (in == NULL) return -1;
@@ -102,18 +111,26 @@ static const uint32_t PASS_COLUMN_STEP[7] = {8, 8, 4, 4, 2, 2, 1};
 /* PNG: RGBA8 with the transparent colour applied, row by row, interlaced
  * passes as they come, as the converter decodes. An interlaced pass fills
  * only its own columns of the row; only those count. */
-static void png_decode(const char* file, const uint8_t* bytes, size_t size) {
+static int png_decode(const char* file, const uint8_t* bytes, size_t size) {
     spng_ctx* ctx = spng_ctx_new(0);
     struct spng_ihdr ihdr;
     int res = spng_set_png_buffer(ctx, bytes, size);
     if (res == 0) res = spng_get_ihdr(ctx, &ihdr);
+    if (res == 0 && !size_allowed(ihdr.width, ihdr.height)) {
+        refused(file, "rgba8", "too large for this test");
+        spng_ctx_free(ctx);
+        return 0;
+    }
+    /* The converter's limits on text and colour profiles. */
+    const size_t metadata = (size_t)1 << 20;
+    if (res == 0) res = spng_set_chunk_limits(ctx, metadata, metadata);
     if (res == 0)
         res = spng_decode_image(ctx, NULL, 0, SPNG_FMT_RGBA8,
                                 SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
     if (res != 0) {
         refused(file, "rgba8", spng_strerror(res));
         spng_ctx_free(ctx);
-        return;
+        return 0;
     }
     const size_t row_bytes = 4 * (size_t)ihdr.width;
     uint8_t* row = malloc(row_bytes);
@@ -143,6 +160,7 @@ static void png_decode(const char* file, const uint8_t* bytes, size_t size) {
     }
     free(row);
     spng_ctx_free(ctx);
+    return res == SPNG_EOI;
 }
 
 /* zlib alone: the decoded picture deflated at three levels and inflated back. */
@@ -177,7 +195,9 @@ static void png_encode(const char* file, const uint8_t* bytes, size_t size) {
     spng_ctx* decoder = spng_ctx_new(0);
     struct spng_ihdr ihdr;
     size_t image_size = 0;
+    const size_t metadata = (size_t)1 << 20;
     int res = spng_set_png_buffer(decoder, bytes, size);
+    if (res == 0) res = spng_set_chunk_limits(decoder, metadata, metadata);
     if (res == 0) res = spng_get_ihdr(decoder, &ihdr);
     if (res == 0) res = spng_decoded_image_size(decoder, SPNG_FMT_RGBA8, &image_size);
     uint8_t* image = res == 0 ? malloc(image_size) : NULL;
@@ -266,6 +286,11 @@ static void jpeg_decode(const char* file, const uint8_t* bytes, size_t size, uns
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes, (unsigned long)size);
     jpeg_read_header(&cinfo, TRUE);
+    if (!size_allowed(cinfo.image_width, cinfo.image_height)) {
+        refused(file, setting, "too large for this test");
+        jpeg_destroy_decompress(&cinfo);
+        return;
+    }
     const J_COLOR_SPACE space = cinfo.jpeg_color_space;
     const int cmyk = space == JCS_CMYK || space == JCS_YCCK;
     cinfo.out_color_space = space == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
@@ -305,17 +330,23 @@ static int gif_read(GifFileType* gif, GifByteType* into, int count) {
     return (int)n;
 }
 
+static const char* gif_reason(int code) {
+    const char* text = GifErrorString(code);
+    return text != NULL ? text : "no reason given";
+}
+
 static void gif_decode(const char* file, const uint8_t* bytes, size_t size) {
     MemoryInput in = {bytes, size, 0};
     int code = 0;
     GifFileType* gif = DGifOpen(&in, gif_read, &code);
     if (gif == NULL) {
-        refused(file, "frames", GifErrorString(code));
+        refused(file, "frames", gif_reason(code));
         return;
     }
     Digest d;
     digest_start(&d);
     int ok = 1;
+    const char* why = NULL;
     int frames = 0;
     GifPixelType* line = NULL;
     for (;;) {
@@ -350,6 +381,13 @@ static void gif_decode(const char* file, const uint8_t* bytes, size_t size) {
             break;
         }
         const GifImageDesc* desc = &gif->Image;
+        if (desc->Width < 0 || desc->Height < 0 ||
+            (desc->Width > 0 && desc->Height > 0 &&
+             !size_allowed((uint64_t)desc->Width, (uint64_t)desc->Height))) {
+            ok = 0;
+            why = "too large for this test";
+            break;
+        }
         const ColorMapObject* map = desc->ColorMap != NULL ? desc->ColorMap : gif->SColorMap;
         if (map != NULL)
             digest_add(&d, (const uint8_t*)map->Colors, 3 * (size_t)map->ColorCount);
@@ -371,14 +409,33 @@ static void gif_decode(const char* file, const uint8_t* bytes, size_t size) {
     if (ok) {
         digest_print(file, setting, (uint32_t)gif->SWidth, (uint32_t)gif->SHeight, &d);
     } else {
-        refused(file, setting, GifErrorString(gif->Error));
+        refused(file, setting, why != NULL ? why : gif_reason(gif->Error));
     }
     free(line);
     DGifCloseFile(gif, &code);
 }
 
 /* BMP: four channels, as the converter asks of stb_image. */
+static uint32_t little(const uint8_t* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
 static void bmp_decode(const char* file, const uint8_t* bytes, size_t size) {
+    if (size >= 26) {
+        /* The size from the header (16-bit fields in the oldest one), rows
+         * from the top given as a negative height. */
+        const int core = little(bytes + 14, 4) == 12;
+        const uint32_t width = core ? little(bytes + 18, 2) : little(bytes + 18, 4);
+        const uint32_t raw_height = core ? little(bytes + 20, 2) : little(bytes + 22, 4);
+        const uint32_t height = !core && raw_height > 0x80000000u ? 0u - raw_height : raw_height;
+        if (!size_allowed(width, height)) {
+            refused(file, "rgba8", "too large for this test");
+            return;
+        }
+    }
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes, (int)size, &w, &h, &channels, 4);
     if (pixels == NULL) {
@@ -410,8 +467,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (ends_with(file, ".png")) {
-            png_decode(file, bytes, size);
-            png_encode(file, bytes, size);
+            if (png_decode(file, bytes, size)) png_encode(file, bytes, size);
         } else if (ends_with(file, ".jpg")) {
             for (unsigned denom = 1; denom <= 8; denom *= 2)
                 jpeg_decode(file, bytes, size, denom);
