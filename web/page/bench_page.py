@@ -57,8 +57,9 @@ const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
 const url = (text) => "data:text/javascript;charset=utf-8," + encodeURIComponent(text);
 const api = url(document.getElementById("api-source").textContent);
 const worker = new Worker(url(`
-  import * as xbm from ${JSON.stringify(api)};
+  const loading = import(${JSON.stringify(api)});
   onmessage = async ({ data: [bytes, rounds] }) => {
+    const xbm = await loading;
     const times = { oneShot: [], open: [], first: [], next: [] };
     const clock = async (list, work) => { const t = performance.now(); const r = await work(); list.push(performance.now() - t); return r; };
     const options = (dither) => ({ resize: "128x64", dither, output: "photo.xbm" });

@@ -5,6 +5,8 @@ folder.
 """
 import os
 import shutil
+import signal
+import sys
 import tempfile
 
 from selenium import webdriver
@@ -44,6 +46,8 @@ def chromedriver_binary():
 
 class Browser:
     def __init__(self, download_dir=None, width=1280, height=900, netlog=None):
+        # A run stopped by ctest's timeout still quits the browser on its way out.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
         self.profile = tempfile.mkdtemp(prefix="xbm-page-profile-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium_binary()
