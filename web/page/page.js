@@ -28,8 +28,8 @@ let worker = null;
 let nextId = 1;
 const waiting = new Map(); // request id -> { resolve, reject }
 
-// From file:// Chromium refuses a module Worker made from a Blob, but takes
-// one made from a data: URL, and so does every static server.
+// From file:// Chromium refuses a module Worker made from a Blob but takes
+// one made from a data: URL, which a static server's page may make too.
 function startWorker() {
   const api = $("api-source").textContent;
   const source = $("worker-source").textContent;
@@ -72,12 +72,12 @@ function workerDied(which, reason) {
   }
 }
 
-function call(request, transfer = []) {
+function call(request) {
   if (worker === null) worker = startWorker();
   return new Promise((resolve, reject) => {
     const id = nextId++;
     waiting.set(id, { resolve, reject });
-    worker.postMessage({ ...request, id }, transfer);
+    worker.postMessage({ ...request, id });
   });
 }
 
