@@ -83,12 +83,17 @@ for system in linux mingw; do
   (cd "$build" && cpack --config CPackConfig.cmake >"$work/$system-cpack.log")
   cp "$build"/dist/*.tar.gz "$build"/dist/*.zip "$build"/dist/*.deb "$out"/ 2>/dev/null || true
 done
-# The web page and its module (web/dist-web.sh), from a clean wasm build.
+# The web page and its module (web/dist-web.sh), from a clean wasm build. The
+# Debian sources of its picture libraries are the wasm preset's, fetched there
+# first when missing (the wasm preset's tests hold their versions to the
+# installed packages').
 web_build=$(mktemp -d "${TMPDIR:-/tmp}/xbmfilter-dist-wasm.XXXXXX")
+web_sources="$root/build/wasm/thirdparty-sources"
+[ -f "$web_sources/sources.txt" ] || "$root/web/thirdparty/fetch-sources.sh" "$web_sources"
 echo "dist: building wasm in $web_build"
 cmake -S "$root" -B "$web_build" -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DXBM_HARDEN=OFF -DXBM_TESTS=OFF -DXBM_WEB_ALLOW_OTHER_REVISION="$(
-    [ "${XBM_WEB_ALLOW_OTHER_REVISION:-}" = 1 ] && echo ON || echo OFF)" >"$work/wasm-configure.log"
+  -DCMAKE_BUILD_TYPE=Release -DXBM_HARDEN=OFF -DXBM_TESTS=OFF -DXBM_WEB_SOURCES="$web_sources" \
+  -DXBM_WEB_FETCH=OFF >"$work/wasm-configure.log"
 cmake --build "$web_build" -j "$jobs" >"$work/wasm-build.log"
 XBM_WEB_BUILD="$web_build" "$root/web/dist-web.sh" "$out" "$version"
 rm -rf -- "$web_build"

@@ -56,14 +56,14 @@ unpacked_version() {
 }
 
 # MANIFEST says, one line per source package, NAME INSTALLED FETCHED FOLDER;
-# FETCHED differs from INSTALLED only where XBM_WEB_ALLOW_OTHER_REVISION=1
+# FETCHED differs from INSTALLED only where XBM_WEB_ALLOW_OTHER_REVISION (1 when unset)
 # let another revision stand in for one the archives no longer hold.
 all_present() {
     [ -f "$MANIFEST" ] || return 1
     [ "$(cut -d' ' -f1,2,4 "$MANIFEST")" = "$wanted" ] || return 1
     while read -r name installed fetched dir; do
         [ "$(unpacked_version "$DEST/$dir")" = "$fetched" ] || return 1
-        [ "$fetched" = "$installed" ] || [ "${XBM_WEB_ALLOW_OTHER_REVISION:-}" = 1 ] || return 1
+        [ "$fetched" = "$installed" ] || [ "${XBM_WEB_ALLOW_OTHER_REVISION-1}" = 1 ] || return 1
     done <"$MANIFEST"
 }
 
@@ -142,7 +142,7 @@ echo "$wanted" | while read -r name version dir; do
         if ! fetch "$name" "$version"; then
             offered=$(other_revisions "$name" "$version" "$dir")
             cat "$APT/source-$name.log" >&2
-            if [ "${XBM_WEB_ALLOW_OTHER_REVISION:-}" != 1 ] || [ -z "$offered" ]; then
+            if [ "${XBM_WEB_ALLOW_OTHER_REVISION-1}" != 1 ] || [ -z "$offered" ]; then
                 echo "fetch-sources: cannot fetch the source package $name $version, the" \
                     "installed binary package's version, from the archives in" \
                     "$APT/sources.list.d." >&2
@@ -154,7 +154,7 @@ echo "$wanted" | while read -r name version dir; do
             fi
             got=$(echo "$offered" | newest)
             echo "fetch-sources: warning: $name $version cannot be fetched; taking $got" \
-                "in its place (XBM_WEB_ALLOW_OTHER_REVISION=1)" >&2
+                "in its place, the same upstream version (XBM_WEB_ALLOW_OTHER_REVISION=0 refuses instead)" >&2
             fetch "$name" "$got" || fail "cannot fetch the source package $name $got either"
         fi
         unpacked=$(unpacked_version "$DEST/$dir")

@@ -11,8 +11,12 @@
 set(XBM_WEB_SOURCES "${CMAKE_BINARY_DIR}/thirdparty-sources" CACHE PATH
   "Where fetch-sources.sh unpacks the Debian source packages of the picture libraries")
 option(XBM_WEB_FETCH "Run fetch-sources.sh at configure time (it does nothing when the sources are there)" ON)
+# A security update's binary package may reach a mirror whose source pool
+# lacks it; the same upstream version's other revision then stands in, said
+# at configure time and by the version test, and the pictures test still
+# holds its decoded bytes to the installed library's.
 option(XBM_WEB_ALLOW_OTHER_REVISION "Where the archives no longer hold the installed version's \
-sources, take another Debian revision of the same upstream version (reported, and failing the version check)" OFF)
+sources, take another Debian revision of the same upstream version (reported)" ON)
 set(XBM_WEB_THIRDPARTY_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(XBM_WEB_SOURCES_VERSIONS "${XBM_WEB_SOURCES}/sources.txt")
 
@@ -20,7 +24,7 @@ if(XBM_WEB_FETCH)
   if(XBM_WEB_ALLOW_OTHER_REVISION)
     set(allow XBM_WEB_ALLOW_OTHER_REVISION=1)
   else()
-    set(allow XBM_WEB_ALLOW_OTHER_REVISION=)
+    set(allow XBM_WEB_ALLOW_OTHER_REVISION=0)
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${allow}
     sh "${XBM_WEB_THIRDPARTY_DIR}/fetch-sources.sh" "${XBM_WEB_SOURCES}"

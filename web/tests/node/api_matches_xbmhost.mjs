@@ -105,7 +105,9 @@ for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", 
   const picture = await api.openPicture(bytes);
   if (picture.kind !== api.kind(bytes)) fail(`${name}: openPicture's kind ${picture.kind} is not kind()'s`);
   for (const options of [{}, { resize: "128x64", dither: "floyd-steinberg" }, { resize: "128x64", threshold: "auto" },
-    { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 }])
+    { resize: "128x64", gamma: 2.2, invert: true }, { resize: "128x64", descending: true, name: "n" },
+    { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 },
+    { rotate: 90, dither: "ordered" }])
     await check(`${name} opened`, bytes, options, await answerOf(picture.convert(options)));
   picture.close();
 }

@@ -2,7 +2,10 @@
 # The sources the wasm build compiles are Debian's sources of the very
 # binary packages the native converter links: each unpacked package's
 # changelog names the version dpkg reports for the installed i386 package,
-# and Debian's patches are applied.
+# and Debian's patches are applied. Where the archives do not hold that
+# version's source, fetch-sources.sh records the revision of the same
+# upstream version that stands in for it; that is reported, and fails only
+# with XBM_WEB_EXACT_REVISION=1.
 # usage: check_versions.sh SOURCES-DIR
 set -eu
 sources=$1
@@ -21,7 +24,15 @@ for binary in zlib1g-dev:i386 libspng-dev:i386 libjpeg62-turbo-dev:i386 libgif-d
         continue
     fi
     unpacked=$(dpkg-parsechangelog -l "$sources/$dir/debian/changelog" -S Version)
-    if [ "$unpacked" != "$installed" ]; then
+    stand_in=$(awk -v n="$name" '$1 == n { print $3 }' "$manifest")
+    upstream_installed=${installed#*:}
+    upstream_unpacked=${unpacked#*:}
+    if [ "$unpacked" != "$installed" ] && [ "$unpacked" = "$stand_in" ] &&
+        [ "${upstream_unpacked%-*}" = "${upstream_installed%-*}" ] &&
+        [ "${XBM_WEB_EXACT_REVISION:-}" != 1 ]; then
+        echo "note: $name: the archives do not hold the source of $installed ($binary);" \
+            "$unpacked, the same upstream version, stands in for it"
+    elif [ "$unpacked" != "$installed" ]; then
         echo "FAIL: $name: the sources are $unpacked, the installed $binary is $installed"
         failures=$((failures + 1))
     else
@@ -41,4 +52,4 @@ for binary in zlib1g-dev:i386 libspng-dev:i386 libjpeg62-turbo-dev:i386 libgif-d
     checked=$((checked + 1))
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: $checked source packages at the installed versions"
+echo "PASS: $checked source packages at the installed versions (or, where noted, their upstream versions)"
