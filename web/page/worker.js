@@ -2,9 +2,9 @@
 // answers one request at a time, in the order they came. The page replaces
 // the import's specifier with the module's own text as a data: URL.
 //
-// The module is imported here, not by an import statement: a module worker
-// runs nothing of its own before its imports are ready, and a message that
-// comes before it has a handler is lost.
+// The module is loaded with import(), not an import statement: a module
+// worker runs none of its own code before its imports are ready, and a
+// message that comes before it has a handler is lost.
 const loading = import("./xbmfilter.mjs");
 let xbm = null;
 
