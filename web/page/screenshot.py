@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Remakes the screenshot of the page (docs/web-page.png): a photo converted
+for a 128 x 64 display, shown lit as the display shows it. The PNG is
+written again without loss, with the filter that packs each row best.
+
+    screenshot.py PAGE OUT.png
+"""
+import os
+import struct
+import sys
+import tempfile
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "tests"))
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+import browser
+import pictures
+
+
+def rgb_rows(png):
+    """The rows of an 8-bit RGB or RGBA PNG without interlacing, as RGB."""
+    at, header, data = 8, None, b""
+    while at < len(png):
+        length, kind = struct.unpack(">I4s", png[at:at + 8])
+        body = png[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            data += body
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise SystemExit("screenshot: the browser's PNG is not 8-bit RGB(A) without interlacing")
+    channels = 3 if colour == 2 else 4
+    stride = width * channels
+    raw = zlib.decompress(data)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        unfilter(kind, row, previous, channels)
+        rows.append(bytes(row) if channels == 3 else bytes(b for i, b in enumerate(row) if i % 4 != 3))
+        previous = row
+    return width, height, rows
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def unfilter(kind, row, up, bpp):
+    for i in range(len(row)):
+        a = row[i - bpp] if i >= bpp else 0
+        c = up[i - bpp] if i >= bpp else 0
+        b = up[i]
+        predictor = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
+        row[i] = (row[i] + predictor) & 255
+
+
+def filtered(kind, row, up, bpp):
+    out = bytearray(len(row))
+    for i in range(len(row)):
+        a = row[i - bpp] if i >= bpp else 0
+        c = up[i - bpp] if i >= bpp else 0
+        b = up[i]
+        predictor = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
+        out[i] = (row[i] - predictor) & 255
+    return bytes(out)
+
+
+def packed_png(width, height, rows):
+    """RGB, each row with the filter whose bytes deflate smallest."""
+    raw, up = bytearray(), bytes(width * 3)
+    for row in rows:
+        choices = [bytes([kind]) + filtered(kind, row, up, 3) for kind in range(5)]
+        raw += min(choices, key=lambda c: len(zlib.compress(c, 9)))
+        up = row
+    chunk = lambda kind, body: (struct.pack(">I", len(body)) + kind + body +
+                                struct.pack(">I", zlib.crc32(kind + body)))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit(__doc__.strip())
+    page_path, out = (os.path.abspath(a) for a in argv)
+    work = tempfile.mkdtemp(prefix="xbm-page-shot-")
+    photo = os.path.join(work, "photo.png")
+    with open(photo, "wb") as f:
+        f.write(pictures.photo())
+    session = browser.Browser(width=1200, height=1100)
+    try:
+        driver = session.driver
+        driver.get("file://" + page_path)
+        el = lambda id: driver.find_element(By.ID, id)
+        Select(el("resize")).select_by_value("fit")
+        Select(el("dither")).select_by_value("floyd-steinberg")
+        Select(el("background")).select_by_value("black")
+        el("invert").click()
+        Select(el("polarity")).select_by_value("lit")
+        Select(el("zoom")).select_by_value("4")
+        el("file").send_keys(photo)
+        WebDriverWait(driver, 60).until(lambda d: el("result").get_attribute("data-shown") == "1" and
+                                        el("result").get_attribute("aria-busy") == "false")
+        driver.execute_script("document.activeElement.blur()")
+        time.sleep(0.3)
+        shot = driver.get_screenshot_as_png()
+    finally:
+        session.quit()
+        os.remove(photo)
+        os.rmdir(work)
+    packed = packed_png(*rgb_rows(shot))
+    partial = out + ".partial"
+    with open(partial, "wb") as f:
+        f.write(packed)
+    os.replace(partial, out)
+    print(f"{out}: {len(packed)} bytes (the browser's: {len(shot)})")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

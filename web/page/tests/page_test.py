@@ -1,0 +1,558 @@
+#!/usr/bin/env python3
+"""The page in headless Chromium, opened from file:// and driven through its
+own controls; every result is compared byte for byte with the native
+converter's, and the preview read back from the canvas with the XBM's pixels.
+At the end, the browser's own log of the network says the page asked for
+nothing beyond file:, data: and blob:.
+
+    page_test.py PAGE XBMHOST SAMPLES
+"""
+import base64
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
+
+SKIP = 77
+
+
+def skip(reason):
+    if os.environ.get("CI") == "true":
+        sys.exit(f"page_test: {reason}, and under CI nothing is skipped")
+    print(f"page_test: skipped: {reason}")
+    sys.exit(SKIP)
+
+
+try:
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+    import browser
+except ImportError as error:
+    skip(f"selenium is not installed ({error}; Debian: python3-selenium)")
+import pictures
+
+WAIT = 60  # seconds for one result; generous, the machine is shared
+failures = []
+
+
+def check(what, have, want):
+    if have == want:
+        print(f"ok    {what}")
+        return True
+    failures.append(what)
+    show = lambda v: v if len(repr(v)) < 300 else repr(v)[:300] + "..."
+    print(f"FAIL  {what}\n      have {show(have)!r}\n      want {show(want)!r}")
+    return False
+
+
+# ---- the native converter -----------------------------------------------------
+
+class Native:
+    def __init__(self, xbmhost, work):
+        self.xbmhost = xbmhost
+        self.work = work
+
+    def run(self, args, source, out_name):
+        """What `xbmhost convert ARGS SOURCE OUT` writes, OUT named out_name
+        in a folder of its own; or (None, the message after 'FILE: ')."""
+        folder = tempfile.mkdtemp(dir=self.work)
+        out = os.path.join(folder, out_name)
+        done = subprocess.run([self.xbmhost, "convert", *args, source, out],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            return None, done.stderr.strip().split(": ", 1)[-1]
+        with open(out, "rb") as f:
+            return f.read(), None
+
+    def xbm(self, args, source):
+        base = os.path.splitext(os.path.basename(source))[0]
+        data, message = self.run(args, source, base + ".xbm")
+        if data is None:
+            raise SystemExit(f"page_test: xbmhost refused {source} {args}: {message}")
+        return data
+
+    def pixels(self, xbm_bytes):
+        """(width, height, the P4 rows) of an XBM, as the native module reads it."""
+        path = os.path.join(tempfile.mkdtemp(dir=self.work), "x.xbm")
+        with open(path, "wb") as f:
+            f.write(xbm_bytes)
+        pbm, message = self.run([], path, "x.pbm")
+        if pbm is None:
+            raise SystemExit(f"page_test: xbmhost cannot load an XBM: {message}")
+        fields, at = [], 0
+        while len(fields) < 3:
+            while pbm[at:at + 1].isspace():
+                at += 1
+            start = at
+            while not pbm[at:at + 1].isspace():
+                at += 1
+            fields.append(pbm[start:at])
+        width, height = int(fields[1]), int(fields[2])
+        return width, height, pbm[at + 1:]
+
+
+# ---- the page -------------------------------------------------------------------
+
+READ_CANVAS = """
+const [set, clear] = arguments;
+const canvas = document.getElementById("preview");
+const width = canvas.width, height = canvas.height;
+if (width === 0) return { width, height, odd: 0, bits: "" };
+const data = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+const stride = Math.ceil(width / 8);
+const bits = new Uint8Array(stride * height);
+let odd = 0;
+for (let y = 0; y < height; y++) {
+  for (let x = 0; x < width; x++) {
+    const i = 4 * (y * width + x);
+    const is = (c) => data[i] === c[0] && data[i + 1] === c[1] && data[i + 2] === c[2] && data[i + 3] === 255;
+    if (is(set)) bits[y * stride + (x >> 3)] |= 0x80 >> (x & 7);
+    else if (!is(clear)) odd++;
+  }
+}
+let text = "";
+for (let i = 0; i < bits.length; i += 8192) text += String.fromCharCode(...bits.subarray(i, i + 8192));
+return { width, height, odd, bits: btoa(text) };
+"""
+
+# Hands the page a file the way a drop or a paste does.
+DISPATCH_FILE = """
+const [how, name, b64] = arguments;
+const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+const transfer = new DataTransfer();
+transfer.items.add(new File([bytes], name, { type: "image/png" }));
+if (how === "drop") {
+  const zone = document.getElementById("drop");
+  zone.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+} else {
+  document.body.dispatchEvent(new ClipboardEvent("paste", { bubbles: true, cancelable: true, clipboardData: transfer }));
+}
+"""
+
+
+class Page:
+    def __init__(self, driver, url):
+        self.driver = driver
+        self.url = url
+        driver.get(url)
+        WebDriverWait(driver, WAIT).until(lambda d: d.execute_script("return document.readyState") == "complete")
+
+    def el(self, id):
+        return self.driver.find_element(By.ID, id)
+
+    def shown(self):
+        return int(self.el("result").get_attribute("data-shown") or 0)
+
+    def settled(self, before):
+        """Waits until a result or a refusal newer than `before` is shown and
+        nothing is left to do."""
+        WebDriverWait(self.driver, WAIT).until(
+            lambda d: self.shown() > before and self.el("result").get_attribute("aria-busy") == "false")
+
+    def act(self, action):
+        before = self.shown()
+        action()
+        self.settled(before)
+
+    def choose(self, path):
+        self.act(lambda: self.el("file").send_keys(path))
+
+    def hand_over(self, how, name, data):
+        self.act(lambda: self.driver.execute_script(DISPATCH_FILE, how, name, base64.b64encode(data).decode()))
+
+    def select(self, id, value):
+        self.act(lambda: Select(self.el(id)).select_by_value(value))
+
+    def type(self, id, value):
+        def action():
+            field = self.el(id)
+            field.send_keys(Keys.CONTROL, "a")
+            field.send_keys(value)
+        self.act(action)
+
+    def tick(self, id, on):
+        if self.el(id).is_selected() != on:
+            self.act(lambda: self.el(id).click())
+
+    def reset(self):
+        if self.el("defaults").is_enabled():
+            self.act(lambda: self.el("defaults").click())
+
+    def text(self):
+        return self.el("text").get_attribute("value").encode()
+
+    def message(self):
+        return self.el("message").text
+
+    def preview(self, polarity="paper"):
+        Select(self.el("polarity")).select_by_value(polarity)
+        colours = self.driver.execute_script("return POLARITY")[polarity]
+        got = self.driver.execute_script(READ_CANVAS, colours["set"], colours["clear"])
+        return got["width"], got["height"], got["odd"], base64.b64decode(got["bits"])
+
+
+# ---- the cases --------------------------------------------------------------------
+
+# Each row: what is done through the controls (in order, from the defaults),
+# and the converter's options that must give the same bytes.
+CONTROL_CASES = [
+    ("dither Floyd-Steinberg", [("select", "dither", "floyd-steinberg")], ["--dither", "floyd-steinberg"]),
+    ("dither Atkinson", [("select", "dither", "atkinson")], ["--dither", "atkinson"]),
+    ("dither ordered", [("select", "dither", "ordered")], ["--dither", "ordered"]),
+    ("threshold 100", [("type", "threshold-number", "100")], ["--threshold", "100"]),
+    ("threshold auto", [("tick", "threshold-auto", True)], ["--threshold", "auto"]),
+    ("fit inside 32 x 32", [("select", "resize", "fit"), ("type", "width", "32"), ("type", "height", "32")],
+     ["--resize", "32x32"]),
+    ("exactly 40 x 40", [("select", "resize", "exact"), ("type", "width", "40"), ("type", "height", "40")],
+     ["--resize", "40x40!"]),
+    ("width 50", [("select", "resize", "width"), ("type", "width", "50")], ["--resize", "50x"]),
+    ("height 20", [("select", "resize", "height"), ("type", "height", "20")], ["--resize", "x20"]),
+    ("128 x 64 with Floyd-Steinberg, inverted on black",
+     [("select", "resize", "fit"), ("type", "width", "128"), ("type", "height", "64"),
+      ("select", "dither", "floyd-steinberg"), ("tick", "invert", True), ("select", "background", "black")],
+     ["--resize", "128x64", "--dither", "floyd-steinberg", "--invert", "--background", "black"]),
+    ("background a colour", [("select", "background", "colour")], ["--background", "#808080"]),
+    ("rotate 90", [("select", "rotate", "90")], ["--rotate", "90"]),
+    ("rotate 270, flip h", [("select", "rotate", "270"), ("select", "flip", "h")],
+     ["--rotate", "270", "--flip", "h"]),
+    ("flip v", [("select", "flip", "v")], ["--flip", "v"]),
+    ("gamma 2.2", [("type", "gamma", "2.2")], ["--gamma", "2.2"]),
+    ("name", [("type", "name", "logo_small")], ["--name", "logo_small"]),
+    ("descending", [("tick", "descending", True)], ["--descending"]),
+]
+
+
+def do(page, steps):
+    for kind, id, value in steps:
+        getattr(page, kind)(id, value)
+
+
+def same_preview(page, native, label, polarity="paper"):
+    width, height, odd, bits = page.preview(polarity)
+    want_w, want_h, want_bits = native.pixels(page.text())
+    check(f"{label}: preview ({polarity}) is the XBM's {want_w} x {want_h} pixels",
+          (width, height, odd, bits), (want_w, want_h, 0, want_bits))
+
+
+def test_controls(page, native, scene):
+    page.choose(scene)
+    check("no control changed: the text of `xbmhost convert scene.png scene.xbm`",
+          page.text(), native.xbm([], scene))
+    same_preview(page, native, "defaults")
+    for label, steps, args in CONTROL_CASES:
+        page.reset()
+        do(page, steps)
+        check(f"{label}: the text of xbmhost {' '.join(args)}", page.text(), native.xbm(args, scene))
+    same_preview(page, native, "descending")
+    same_preview(page, native, "descending", "lit")
+    page.reset()
+
+
+def test_colour_picture(page, native, picture):
+    page.choose(picture)
+    check("transparent colour picture: the converter's bytes", page.text(), native.xbm([], picture))
+    page.select("background", "black")
+    check("transparent colour picture on black", page.text(), native.xbm(["--background", "black"], picture))
+    page.reset()
+
+
+def test_copy_and_download(page, native, scene, downloads):
+    page.choose(scene)
+    page.select("dither", "atkinson")
+    want = native.xbm(["--dither", "atkinson"], scene)
+    page.driver.execute_cdp_cmd("Browser.grantPermissions",
+                                {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    page.el("copy").click()
+    WebDriverWait(page.driver, WAIT).until(lambda d: page.el("copy").text == "Copied")
+    copied = page.driver.execute_async_script(
+        "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done('refused: ' + e));")
+    check("copy: the clipboard holds the converter's text", copied.encode(), want)
+    saved = download(page, "download", downloads, "scene.xbm")
+    check("download: scene.xbm holds the converter's bytes", saved, want)
+    page.reset()
+
+
+def download(page, button, downloads, name):
+    folder = tempfile.mkdtemp(dir=downloads)
+    page.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    page.el(button).click()
+    path = os.path.join(folder, name)
+    deadline = time.time() + WAIT
+    while time.time() < deadline and not os.path.exists(path):
+        time.sleep(0.05)
+    if not os.path.exists(path):
+        return f"no {name} in the download folder, which holds {os.listdir(folder)}"
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def test_xbm_in(page, native, samples, downloads):
+    icon = os.path.join(samples, "icon.xbm")
+    page.choose(icon)
+    with open(icon, "rb") as f:
+        check("an XBM chosen: its own text is shown", page.text(), f.read())
+    check("an XBM chosen: the conversion's controls do not apply",
+          page.driver.execute_script("return document.getElementById('steps').disabled"), True)
+    same_preview(page, native, "icon.xbm")
+    png, _ = native.run([], icon, "icon.png")
+    check("an XBM saved as PNG: the bytes of xbmhost convert icon.xbm icon.png",
+          download(page, "download-png", downloads, "icon.png"), png)
+    crlf = os.path.join(samples, "framed-crlf.xbm")
+    page.choose(crlf)
+    same_preview(page, native, "framed-crlf.xbm")
+
+
+def test_drop_and_paste(page, native, scene):
+    with open(scene, "rb") as f:
+        data = f.read()
+    page.hand_over("drop", "dropped.png", data)
+    dropped = copy_as(scene, "dropped.png")
+    check("a picture dropped: converted, named after its file", page.text(), native.xbm([], dropped))
+    page.select("dither", "ordered")
+    check("then a control changed", page.text(), native.xbm(["--dither", "ordered"], dropped))
+    page.hand_over("paste", "pasted.png", data)
+    check("a picture pasted: converted with the settings shown",
+          page.text(), native.xbm(["--dither", "ordered"], copy_as(scene, "pasted.png")))
+    page.reset()
+
+
+def copy_as(path, name):
+    target = os.path.join(tempfile.mkdtemp(dir=os.path.dirname(path)), name)
+    shutil.copyfile(path, target)
+    return target
+
+
+def test_too_large(page, native, work, scene):
+    huge = os.path.join(work, "huge.png")
+    with open(huge, "wb") as f:
+        f.write(pictures.declared_only(20000, 20000))
+    _, message = native.run([], huge, "huge.xbm")
+    page.choose(huge)
+    check("a picture too large: the converter's message", page.message(), f"huge.png: {message}")
+    check("a picture too large: nothing to copy", page.el("copy").is_enabled(), False)
+    page.choose(scene)
+    check("the next picture still converts", page.text(), native.xbm([], scene))
+    check("and the message is gone", page.message(), "")
+
+
+def test_refused_setting(page, native, scene):
+    page.choose(scene)
+    _, message = native.run(["--name", "9lives"], scene, "scene.xbm")
+    page.type("name", "9lives")
+    check("a name the converter refuses: its message", page.message(),
+          message.removesuffix(" (see 'xbmhost help convert')"))
+    page.type("name", "lives")
+    check("and a name it takes converts", page.text(), native.xbm(["--name", "lives"], scene))
+    page.reset()
+
+
+def test_newest_wins(page, native, scene):
+    page.choose(scene)
+    before = page.shown()
+    # Ten settings in one go, faster than any answer: the one running goes
+    # on, the nine after it become one more conversion, of the last.
+    page.driver.execute_script("""
+        const field = document.getElementById("threshold-number");
+        for (let t = 91; t <= 100; t++) {
+          field.value = String(t);
+          field.dispatchEvent(new Event("input", { bubbles: true }));
+        }""")
+    page.settled(before + 1)
+    check("ten quick changes: two conversions, the first and the last", page.shown() - before, 2)
+    check("ten quick changes: the newest settings win", page.text(), native.xbm(["--threshold", "100"], scene))
+    page.reset()
+
+
+def test_worker_replaced(page, native, scene):
+    page.choose(scene)
+    page.driver.execute_script(
+        "window.oldWorker = worker; worker.dispatchEvent(new ErrorEvent('error', { message: 'stopped by the test' }));")
+    page.select("dither", "floyd-steinberg")
+    check("after the worker failed: a new one converts",
+          page.text(), native.xbm(["--dither", "floyd-steinberg"], scene))
+    check("after the worker failed: it is another worker",
+          page.driver.execute_script("return worker !== null && worker !== window.oldWorker"), True)
+    page.reset()
+
+
+def test_keyboard(page, native, scene):
+    page.choose(scene)
+    driver = page.driver
+    driver.execute_script("document.getElementById('drop').focus()")
+    active = lambda: driver.execute_script("return document.activeElement.id")
+    order = [active()]
+    for _ in range(30):
+        driver.switch_to.active_element.send_keys(Keys.TAB)
+        order.append(active())
+        if order[-1] == "text":
+            break
+    check("tab order: every control, in the order shown", order,
+          ["drop", "name", "background", "rotate", "flip", "resize", "gamma", "dither", "threshold",
+           "threshold-number", "threshold-auto", "invert", "descending", "defaults", "zoom", "polarity",
+           "copy", "download", "download-png", "text"])
+    driver.execute_script("document.getElementById('dither').focus()")
+    page.act(lambda: driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN))
+    check("dither changed from the keyboard", page.text(), native.xbm(["--dither", "floyd-steinberg"], scene))
+    driver.execute_script("document.getElementById('invert').focus()")
+    page.act(lambda: driver.switch_to.active_element.send_keys(Keys.SPACE))
+    check("invert ticked from the keyboard", page.text(),
+          native.xbm(["--dither", "floyd-steinberg", "--invert"], scene))
+    driver.execute_script("""
+        window.chooserOpened = false;
+        document.getElementById('file').addEventListener('click', (event) => {
+          window.chooserOpened = true;
+          event.preventDefault();
+        }, { once: true });
+        document.getElementById('drop').focus();""")
+    driver.switch_to.active_element.send_keys(Keys.ENTER)
+    check("Enter on the drop zone opens the file chooser",
+          driver.execute_script("return window.chooserOpened"), True)
+    page.reset()
+
+
+# ---- the network ------------------------------------------------------------------
+
+def page_requests(log_entries, page_url):
+    """The URLs the page asked for, from the DevTools performance log."""
+    urls = []
+    for entry in log_entries:
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent" and \
+                message["params"].get("documentURL") == page_url:
+            urls.append(message["params"]["request"]["url"])
+    return urls
+
+
+def netlog_requests(path):
+    """The network requests made for a page or its workers, from Chromium's
+    NetLog (the DevTools log does not see a worker's). The browser's own
+    (updates, accounts) say they have no origin."""
+    with open(path) as f:
+        log = json.load(f)
+    start = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    urls = []
+    for event in log["events"]:
+        params = event.get("params") or {}
+        if event["type"] == start and "url" in params and params.get("initiator") != "not an origin":
+            urls.append(params["url"])
+    return urls
+
+
+LOCAL = ("file:", "data:", "blob:")
+
+
+def test_probe_sees_requests(work):
+    """The network check would see a request: a page whose worker fetches."""
+    probe = os.path.join(work, "probe.html")
+    with open(probe, "w") as f:
+        f.write("""<!doctype html><title>probe</title><script>
+new Worker("data:text/javascript," + encodeURIComponent(
+  'fetch("http://127.0.0.1:9/from-the-worker").catch(() => {}); postMessage(1);'), { type: "module" })
+  .onmessage = () => { document.title = "done"; };
+</script>""")
+    netlog = os.path.join(work, "probe-netlog.json")
+    session = browser.Browser(netlog=netlog)
+    try:
+        session.driver.get("file://" + probe)
+        WebDriverWait(session.driver, WAIT).until(lambda d: d.title == "done")
+        time.sleep(0.5)
+    finally:
+        session.quit()
+    check("the network check sees a worker's request", netlog_requests(netlog),
+          ["http://127.0.0.1:9/from-the-worker"])
+
+
+def test_static_server(page_path, native, scene):
+    """The same page served over HTTP converts the same."""
+    folder = os.path.dirname(page_path)
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=folder, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    session = browser.Browser()
+    try:
+        url = f"http://127.0.0.1:{server.server_port}/{os.path.basename(page_path)}"
+        page = Page(session.driver, url)
+        page.choose(scene)
+        check("served over HTTP: the converter's bytes", page.text(), native.xbm([], scene))
+    finally:
+        session.quit()
+        server.shutdown()
+
+
+def main(argv):
+    if len(argv) != 3:
+        sys.exit(__doc__.strip())
+    page_path, xbmhost, samples = (os.path.abspath(a) for a in argv)
+    if not os.access(xbmhost, os.X_OK):
+        sys.exit(f"page_test: {xbmhost}: no native converter to compare with (build the linux preset)")
+    try:
+        browser.chromium_binary()
+        browser.chromedriver_binary()
+    except browser.Missing as missing:
+        skip(str(missing))
+    work = tempfile.mkdtemp(prefix="xbm-page-test-")
+    try:
+        native = Native(xbmhost, work)
+        scene = os.path.join(work, "scene.png")
+        with open(scene, "wb") as f:
+            f.write(pictures.photo(97, 61))
+        colour = os.path.join(work, "colour.png")
+        with open(colour, "wb") as f:
+            f.write(pictures.colour_with_alpha())
+        downloads = os.path.join(work, "downloads")
+        os.mkdir(downloads)
+
+        netlog = os.path.join(work, "netlog.json")
+        session = browser.Browser(netlog=netlog)
+        try:
+            session.driver.get_log("performance")  # the browser's start, before the page
+            url = "file://" + page_path
+            page = Page(session.driver, url)
+            test_controls(page, native, scene)
+            test_colour_picture(page, native, colour)
+            test_copy_and_download(page, native, scene, downloads)
+            test_xbm_in(page, native, samples, downloads)
+            test_drop_and_paste(page, native, scene)
+            test_too_large(page, native, work, scene)
+            test_refused_setting(page, native, scene)
+            test_newest_wins(page, native, scene)
+            test_worker_replaced(page, native, scene)
+            test_keyboard(page, native, scene)
+            asked = page_requests(session.driver.get_log("performance"), url)
+            check("the page asked only for file:, data: and blob: URLs",
+                  [u[:80] for u in asked if not u.startswith(LOCAL)], [])
+            check("the page asked for itself", url in asked, True)
+        finally:
+            session.quit()
+        check("no network request for the page or its worker (NetLog)", netlog_requests(netlog), [])
+        test_probe_sees_requests(work)
+        test_static_server(page_path, native, scene)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print(f"page_test: {len(failures)} failed: " + "; ".join(failures))
+        return 1
+    print("page_test: all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
