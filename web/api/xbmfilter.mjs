@@ -2,8 +2,8 @@
 // or node. The converter's own code compiled to WebAssembly does the work:
 // the same options, defaults, messages and bytes as `xbmhost convert`.
 //
-//   convert(bytes, options)  -> { xbm, width, height }   a picture into an XBM file
-//   openPicture(bytes)       -> { kind, width, height, convert(options), close() }
+//   convert(bytes, options)  -> { xbm, width, height, warnings }   a picture into an XBM file
+//   openPicture(bytes)       -> { kind, width, height, warnings, convert(options), close() }
 //   load(xbmBytes, { format: "png" | "pbm" }) -> Uint8Array
 //   kind(bytes)              -> "xbm" | "png" | "jpeg" | "gif" | "bmp" | "pbm" | "pgm"
 //                               | "ppm" | "pam" | null
@@ -19,7 +19,9 @@
 // the line after "xbmhost: " without the hint "(see 'xbmhost help convert')".
 // An instance may grow to 2048 MiB; a conversion whose needs exceed what is
 // left is refused beforehand, and an instance that still runs out is
-// replaced: that call rejects, the next one works.
+// replaced: that call rejects, the next one works. `warnings` holds the
+// lines xbmhost warns with, each after its "xbmhost: warning: FILE: " (a GIF
+// of several frames, of which the first is converted); [] for none.
 import createXbmfilterCore from "./xbmfilter_core.mjs";
 
 // The largest input taken: a file is copied into the instance before it is read.
@@ -92,7 +94,8 @@ function placeString(c, text) {
   return at;
 }
 
-// The answer's bytes, width and height, or its message thrown; freed either way.
+// The answer's bytes, width, height and warnings, or its message thrown;
+// freed either way.
 function take(c, answer) {
   if (answer === 0) throw new Error("not enough memory");
   try {
@@ -104,6 +107,7 @@ function take(c, answer) {
       bytes: c.HEAPU8.slice(from, from + size),
       width: c._xbmAnswerWidth(answer),
       height: c._xbmAnswerHeight(answer),
+      warnings: c.UTF8ToString(c._xbmAnswerWarnings(answer)).split("\n").filter((line) => line !== ""),
     };
   } finally {
     c._xbmAnswerFree(answer);
@@ -142,8 +146,8 @@ function convertOpened(c, picture, options) {
   let outputAt = 0;
   try {
     outputAt = placeString(c, output);
-    const { bytes, width, height } = take(c, c._xbmPictureConvert(picture, wordsAt, text.length, outputAt));
-    return { xbm: bytes, width, height };
+    const { bytes, width, height, warnings } = take(c, c._xbmPictureConvert(picture, wordsAt, text.length, outputAt));
+    return { xbm: bytes, width, height, warnings };
   } finally {
     c._free(wordsAt);
     if (outputAt !== 0) c._free(outputAt);
@@ -182,12 +186,13 @@ export async function openPicture(bytes) {
     owner = generations.get(c);
     return take(c, c._xbmPictureRead(picture));
   };
-  const { width, height } = await run(reopen);
+  const { width, height, warnings } = await run(reopen);
   const pictureKind = kind(input);
   return {
     kind: pictureKind,
     width,
     height,
+    warnings,
     convert: (options = {}) =>
       run((c) => {
         if (closed) throw new Error("the picture was closed");

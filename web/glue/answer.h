@@ -13,6 +13,7 @@ struct GlueAnswer {
     int32_t width = 0;
     int32_t height = 0;
     std::string message; // empty on success
+    std::string warnings; // the lines xbmhost warns with, after its "xbmhost: warning: FILE: "
 };
 
 // A new answer holding message (failure), or null when not even that fits.

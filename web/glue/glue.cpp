@@ -100,6 +100,7 @@ struct GluePicture {
     bool decoded = false;
     DecodeKey key;
     Picture picture;
+    std::string notes; // what reading it warned of, a line each
     bool shaped = false;
     ShapeKey shapeKey;
     Picture shape;
@@ -117,7 +118,7 @@ int32_t pictureHeight(const Picture& picture) {
 
 // The picture's bytes read as the options ask.
 bool readPicture(const GluePicture& p, const ConvertOptions& options, Picture* picture,
-                 std::string* message) {
+                 std::string* message, std::string* notes) {
     // A stream over the bytes themselves: the readers are the converter's,
     // which read from a stream. fmemopen takes no empty buffer: an empty
     // picture is the one byte JavaScript placed for it, read past before the
@@ -134,8 +135,16 @@ bool readPicture(const GluePicture& p, const ConvertOptions& options, Picture* p
     if (!read) {
         *message = withoutName(*message, INPUT_NAME);
         *picture = Picture();
+        return false;
     }
-    return read;
+    const std::string prefix = std::string("xbmhost: warning: ") + INPUT_NAME + ": ";
+    notes->clear();
+    for (size_t at = 0, end; (end = warnings.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = warnings.substr(at, end + 1 - at);
+        if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+        *notes += line;
+    }
+    return true;
 }
 
 bool samePixels(const Picture& a, const Picture& b) {
@@ -162,7 +171,7 @@ bool probeBackground(GluePicture* p, const ConvertOptions& options, Picture* ove
         }
         ConvertOptions asked = options;
         asked.steps.background = level;
-        if (!readPicture(*p, asked, &extremes[i], message)) return false;
+        if (!readPicture(*p, asked, &extremes[i], message, &p->notes)) return false;
     }
     p->picture = Picture();
     p->opaque = samePixels(extremes[0], extremes[1]);
@@ -187,7 +196,7 @@ bool decode(GluePicture* p, const ConvertOptions& options, std::string* message)
     p->picture = Picture();
     if (pictureWidth(over) > 0) {
         p->picture = std::move(over);
-    } else if (!readPicture(*p, options, &p->picture, message)) {
+    } else if (!readPicture(*p, options, &p->picture, message, &p->notes)) {
         return false;
     }
     p->decoded = true;
@@ -281,6 +290,7 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     memoryFileBytes(identifier, &text, &size);
     GlueAnswer* answer = answerBytes(text, size, image.width, image.height);
     memoryFileRemove(identifier);
+    if (answer != nullptr && answer->message.empty() && !line.quiet) answer->warnings = p->notes;
     return answer;
 }
 
@@ -308,7 +318,9 @@ EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) 
 EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureRead(GluePicture* p) {
     std::string message;
     if (!decode(p, ConvertOptions(), &message)) return answerRefusal(message);
-    return answerBytes(nullptr, 0, pictureWidth(p->picture), pictureHeight(p->picture));
+    GlueAnswer* answer = answerBytes(nullptr, 0, pictureWidth(p->picture), pictureHeight(p->picture));
+    if (answer != nullptr && answer->message.empty()) answer->warnings = p->notes;
+    return answer;
 }
 
 // words: the options as xbmhost's words, each ended by a NUL; output: the
@@ -411,6 +423,10 @@ EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerHeight(const GlueAnswer* a) {
 // Null on success.
 EMSCRIPTEN_KEEPALIVE const char* xbmAnswerMessage(const GlueAnswer* a) {
     return a->message.empty() ? nullptr : a->message.c_str();
+}
+// The warnings, a line each, each ended by a line feed; empty for none.
+EMSCRIPTEN_KEEPALIVE const char* xbmAnswerWarnings(const GlueAnswer* a) {
+    return a->warnings.c_str();
 }
 EMSCRIPTEN_KEEPALIVE void xbmAnswerFree(GlueAnswer* a) {
     if (a == nullptr) return;

@@ -227,7 +227,9 @@ function show(result, milliseconds) {
   $("result-info").textContent =
     `${result.width} × ${result.height}, ${result.xbm.length.toLocaleString("en")} bytes of C text` +
     (state.picture.info.kind === "xbm" ? "" : `, converted in ${Math.round(milliseconds)} ms`) +
-    (previewable(result) ? "" : "; too large to preview");
+    (previewable(result) ? "" : "; too large to preview") +
+    // What xbmhost would warn of, such as a GIF's later frames left out.
+    (result.warnings ?? []).map((line) => `. Warning: ${line}`).join("");
   drawPreview();
   for (const id of ["copy", "download", "download-png"]) $(id).disabled = false;
   markShown();

@@ -52,7 +52,7 @@ const HANDLERS = {
     const result = await picture.convert(options);
     const pixels = await pixelsOf(result.xbm);
     return {
-      reply: { xbm: result.xbm, ...pixels },
+      reply: { xbm: result.xbm, warnings: result.warnings, ...pixels },
       transfer: [...ownBuffer(result.xbm), pixels.bits.buffer],
     };
   },

@@ -346,6 +346,27 @@ def test_too_large(page, native, work, scene):
     check("and the message is gone", page.message(), "")
 
 
+def test_warning(page, native, work, scene):
+    """A GIF of two frames: the first is converted, and the page says what
+    xbmhost warns of."""
+    ppm = os.path.join(work, "frame.ppm")
+    with open(ppm, "wb") as f:
+        f.write(b"P6\n8 4\n255\n" + bytes((x * 30) % 256 for x in range(8 * 4 * 3)))
+    one = subprocess.run(["pamtogif", ppm], capture_output=True, check=True).stdout
+    table = 3 << ((one[10] & 7) + 1) if one[10] & 0x80 else 0
+    frames = os.path.join(work, "frames.gif")
+    with open(frames, "wb") as f:
+        f.write(one[:-1] + one[13 + table:-1] + b";")
+    done = subprocess.run([native.xbmhost, "convert", frames, os.path.join(work, "frames.xbm")],
+                          capture_output=True, text=True, check=True)
+    warning = done.stderr.strip().split(f"{frames}: ", 1)[-1]
+    page.choose(frames)
+    check("a GIF of two frames: the first is converted", page.text(), native.xbm([], frames))
+    check("and xbmhost's warning is shown", page.el("result-info").text.endswith(f"Warning: {warning}"), True)
+    page.choose(scene)
+    check("a picture without warnings shows none", "Warning" in page.el("result-info").text, False)
+
+
 def test_refused_setting(page, native, scene):
     page.choose(scene)
     _, message = native.run(["--name", "9lives"], scene, "scene.xbm")
@@ -532,6 +553,7 @@ def main(argv):
             test_xbm_in(page, native, samples, downloads)
             test_drop_and_paste(page, native, scene)
             test_too_large(page, native, work, scene)
+            test_warning(page, native, work, scene)
             test_refused_setting(page, native, scene)
             test_newest_wins(page, native, scene)
             test_worker_replaced(page, native, scene)

@@ -49,6 +49,8 @@ async function check(name, bytes, options, apiAnswer) {
   if (want.bytes !== undefined) {
     if (have.message !== undefined) return fail(`${what}: have the refusal "${have.message}", want ${want.bytes.length} bytes`);
     if (!same(have.value.xbm, want.bytes)) return fail(`${what}: the XBM differs from xbmhost's`);
+    if (JSON.stringify(have.value.warnings) !== JSON.stringify(want.warnings))
+      return fail(`${what}: the warnings ${JSON.stringify(have.value.warnings)} are not xbmhost's ${JSON.stringify(want.warnings)}`);
     const head = new TextDecoder().decode(have.value.xbm.subarray(0, 200));
     const size = /_width (\d+) \n#define \w+_height (\d+) /.exec(head);
     if (!size || Number(size[1]) !== have.value.width || Number(size[2]) !== have.value.height)
@@ -101,7 +103,7 @@ for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), op
 // conversion gives: JPEG decoded smaller for a small size, transparency
 // over another background, and back.
 for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", "gif-transparent.gif",
-  "grey-alpha.pam", "rgba_faint.png", "photo.png"]) {
+  "grey-alpha.pam", "rgba_faint.png", "photo.png", "gif-frames.gif"]) {
   const bytes = bytesOf(name);
   const picture = await api.openPicture(bytes);
   if (picture.kind !== api.kind(bytes)) fail(`${name}: openPicture's kind ${picture.kind} is not kind()'s`);
@@ -109,7 +111,7 @@ for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", 
     { resize: "128x64", gamma: 2.2, invert: true }, { resize: "128x64", descending: true, name: "n" },
     { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 },
     { rotate: 90, dither: "ordered" }, { background: "#336699", resize: "64x64" }, { background: "black" },
-    { background: "white", resize: "64x64" }, { background: "#336699", resize: "64x64" }])
+    { background: "white", resize: "64x64" }, { background: "#336699", resize: "64x64" }, { quiet: true }])
     await check(`${name} opened`, bytes, options, await answerOf(picture.convert(options)));
   picture.close();
 }

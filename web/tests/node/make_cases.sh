@@ -82,6 +82,12 @@ picture gif-colour.gif pamtogif q32.ppm
 picture gif-interlaced.gif pamtogif -interlace q32.ppm
 picture gif-transparent.gif pamtogif -transparent=#000000 q32.ppm
 picture gif-odd.gif pamtogif odd.ppm
+# Two frames, which xbmhost warns of: the frame again before the trailer.
+python3 - <<'PY'
+data = open('gif-colour.gif', 'rb').read()
+table = 3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0
+open('gif-frames.gif', 'wb').write(data[:-1] + data[13 + table:-1] + b';')
+PY
 picture bmp1.bmp ppmtobmp -bpp=1 bw.pbm
 picture bmp8.bmp ppmtobmp -bpp=8 q32.ppm
 picture bmp24.bmp ppmtobmp -bpp=24 colour.ppm

@@ -29,7 +29,13 @@ function messageOf(stderr, status, names) {
   return line;
 }
 
-// xbmhost convert OPTIONS IN OUT: { bytes } of OUT, or { message }.
+// The warnings as the API hands them over: without "xbmhost: warning: IN: ".
+function warningsOf(stderr, input) {
+  const prefix = `xbmhost: warning: ${input}: `;
+  return stderr.split("\n").filter((l) => l.startsWith(prefix)).map((l) => l.slice(prefix.length));
+}
+
+// xbmhost convert OPTIONS IN OUT: { bytes, warnings } of OUT, or { message }.
 export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = "picture") {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
@@ -38,6 +44,6 @@ export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = "
   const output = path.join(work, "out", options.output ?? "image.xbm");
   fs.mkdirSync(path.dirname(output), { recursive: true });
   const run = spawnSync(xbmhost, ["convert", ...commandWords(options), input, output], { encoding: "latin1" });
-  if (run.status === 0) return { bytes: new Uint8Array(fs.readFileSync(output)) };
+  if (run.status === 0) return { bytes: new Uint8Array(fs.readFileSync(output)), warnings: warningsOf(run.stderr, input) };
   return { message: messageOf(run.stderr, run.status, [input, output]), status: run.status };
 }
