@@ -96,9 +96,13 @@ if [ "${XBM_TEST_DEB_INSTALL:-}" != 1 ] && [ "${CI:-}" != true ]; then
 fi
 [ "$(id -u)" -eq 0 ] || fail "installing the packages needs root"
 for p in xbmfilter xbmfilter-dev xbmhost; do
-  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "installed"; then
-    fail "$p is installed already; not touching it"
-  fi
+  # "not-installed" is what dpkg says of a package it knows of but has not
+  # installed; anything else (installed, or configuration files left) is a
+  # user's and stays untouched.
+  case "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" in
+    "" | not-installed) ;;
+    *) fail "$p is installed already; not touching it" ;;
+  esac
 done
 purge() { DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq xbmhost xbmfilter-dev xbmfilter >/dev/null 2>&1 || true; }
 trap purge EXIT
