@@ -6,16 +6,13 @@ if(NOT TARGET web_spng)
 endif()
 set(XBM_WEB_THIRDPARTY_TESTS "${CMAKE_CURRENT_LIST_DIR}/tests")
 find_program(XBM_WEB_NODE node REQUIRED)
-# Debian's emscripten runs its JavaScript optimizer in node with the modules
-# Debian installs there; this node does not look in that folder by itself.
-set(XBM_WEB_NODE_PATH "/usr/share/nodejs" CACHE PATH "NODE_PATH for emcc's link step")
 
 add_executable(web_picture_digests ${XBM_WEB_THIRDPARTY_TESTS}/picture_digests.c)
 target_link_libraries(web_picture_digests PRIVATE web_spng web_jpeg web_gif web_stb web_zlib)
 target_compile_options(web_picture_digests PRIVATE -Wall -Wextra -Wshadow -Wconversion -Werror
   -Wno-unused-function)
-set_target_properties(web_picture_digests PROPERTIES C_STANDARD 11
-  RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${XBM_WEB_NODE_PATH}")
+set_target_properties(web_picture_digests PROPERTIES C_STANDARD 11)
+xbm_web_emcc_link(web_picture_digests)
 # One file that node runs as it is, reading the pictures from the real file system.
 target_link_options(web_picture_digests PRIVATE -sSINGLE_FILE=1 -sNODERAWFS=1 -sENVIRONMENT=node
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)

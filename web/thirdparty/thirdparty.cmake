@@ -18,6 +18,19 @@ option(XBM_WEB_FETCH "Run fetch-sources.sh at configure time (it does nothing wh
 option(XBM_WEB_ALLOW_OTHER_REVISION "Where the archives no longer hold the installed version's \
 sources, take another Debian revision of the same upstream version (reported)" ON)
 set(XBM_WEB_THIRDPARTY_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# Debian's emscripten runs its JavaScript optimiser, at the link step, under
+# the system's node, which finds acorn only where Debian puts node modules.
+# xbm_web_emcc_link(TARGET): link TARGET with that folder as NODE_PATH.
+find_path(XBM_EMSCRIPTEN_NODE_PATH acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+function(xbm_web_emcc_link target)
+  if(XBM_EMSCRIPTEN_NODE_PATH)
+    set(launcher ${CMAKE_COMMAND} -E env NODE_PATH=${XBM_EMSCRIPTEN_NODE_PATH})
+    set_target_properties(${target} PROPERTIES C_LINKER_LAUNCHER "${launcher}"
+      CXX_LINKER_LAUNCHER "${launcher}")
+  endif()
+endfunction()
 set(XBM_WEB_SOURCES_VERSIONS "${XBM_WEB_SOURCES}/sources.txt")
 
 if(XBM_WEB_FETCH)
