@@ -177,17 +177,14 @@ bool readSamples(FILE* f, const SampleLayout& l, GreyImage* grey, std::string* e
                 }
             }
             const int alpha = l.alpha ? toLevel(s[l.depth - 1], l.maxval) : 255;
-            if (l.blackAndWhite) {
-                const int v = s[0] != 0 ? 255 : 0;
-                row[x] = static_cast<uint8_t>(pngLuminanceOver(v, v, v, alpha, l.background));
-            } else if (l.colour) {
-                row[x] = static_cast<uint8_t>(pngLuminanceOver(
-                    toLevel(s[0], l.maxval), toLevel(s[1], l.maxval), toLevel(s[2], l.maxval),
-                    alpha, l.background));
-            } else {
-                const int v = toLevel(s[0], l.maxval);
-                row[x] = static_cast<uint8_t>(pngLuminanceOver(v, v, v, alpha, l.background));
+            // A grey, or a black-and-white PAM whatever its depth, is its first sample thrice.
+            int red = l.blackAndWhite ? (s[0] != 0 ? 255 : 0) : toLevel(s[0], l.maxval);
+            int green = red, blue = red;
+            if (l.colour && !l.blackAndWhite) {
+                green = toLevel(s[1], l.maxval);
+                blue = toLevel(s[2], l.maxval);
             }
+            row[x] = static_cast<uint8_t>(pngLuminanceOver(red, green, blue, alpha, l.background));
         }
     }
     grey->width = l.width;

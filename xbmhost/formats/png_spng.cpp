@@ -25,22 +25,17 @@ bool failed(int res, std::string* error) {
 }
 
 // Adam7's passes: the first column and the step between columns of each.
+// The last pass, like a row that is not interlaced, brings every column.
 constexpr int32_t PASS_FIRST_COLUMN[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int32_t PASS_COLUMN_STEP[7] = {8, 8, 4, 4, 2, 2, 1};
+constexpr int WHOLE_ROW_PASS = 6;
 
-uint8_t greyOf(const uint8_t* rgba, uint8_t background) {
-    return static_cast<uint8_t>(pngLuminanceOver(rgba[0], rgba[1], rgba[2], rgba[3], background));
-}
-
-void greyRow(const uint8_t* rgba, int32_t width, uint8_t background, uint8_t* row) {
-    for (int32_t x = 0; x < width; ++x)
-        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x), background);
-}
-
-// The columns an interlaced pass brought.
+// The grey levels of the columns a pass brought.
 void greyPass(const uint8_t* rgba, int pass, int32_t width, uint8_t background, uint8_t* row) {
-    for (int32_t x = PASS_FIRST_COLUMN[pass]; x < width; x += PASS_COLUMN_STEP[pass])
-        row[x] = greyOf(rgba + 4 * static_cast<size_t>(x), background);
+    for (int32_t x = PASS_FIRST_COLUMN[pass]; x < width; x += PASS_COLUMN_STEP[pass]) {
+        const uint8_t* p = rgba + 4 * static_cast<size_t>(x);
+        row[x] = static_cast<uint8_t>(pngLuminanceOver(p[0], p[1], p[2], p[3], background));
+    }
 }
 
 } // namespace
@@ -98,11 +93,8 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
             const size_t end = rowLength * (static_cast<size_t>(info.row_num) + 1);
             if (level.size() < end) level.resize(end, 255);
             uint8_t* row = &level[rowLength * static_cast<size_t>(info.row_num)];
-            if (interlaced && info.pass >= 0 && info.pass < 7) {
-                greyPass(rgba.data(), info.pass, width, background, row);
-            } else {
-                greyRow(rgba.data(), width, background, row);
-            }
+            const bool partial = interlaced && info.pass >= 0 && info.pass < WHOLE_ROW_PASS;
+            greyPass(rgba.data(), partial ? info.pass : WHOLE_ROW_PASS, width, background, row);
         }
         if (res == SPNG_EOI) break;
     }

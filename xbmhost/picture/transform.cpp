@@ -1,6 +1,7 @@
 #include "picture/transform.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
@@ -170,8 +171,7 @@ bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string
     box.area.height = static_cast<int32_t>(innerH);
     for (size_t y = 0; y < static_cast<size_t>(innerH); ++y) {
         if (stopped(why)) return false;
-        for (size_t x = 0; x < innerStride; ++x)
-            box.level[(y + top) * stride + x + left] = inner->level[y * innerStride + x];
+        memcpy(&box.level[(y + top) * stride + left], &inner->level[y * innerStride], innerStride);
     }
     *grey = std::move(box);
     return true;
