@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes one test picture as PNG files of every colour type and bit depth,
 with transparency and interlacing, and the 1-bit picture each must load as
-(expected.pbm). The PNG writer is this script's own, small and plain, so the
-files do not depend on the library under test.
+(expected.pbm). The PNG writer is the tests' own (png_file.py), small and
+plain, so the files do not depend on the library under test.
 usage: make_pngs.py OUT-DIR"""
 import os
 import struct
 import sys
 import zlib
+
+import png_file
+from png_file import chunk
 
 W, H = 37, 23
 
@@ -20,11 +23,6 @@ def ink(x, y):
 def clear(x, y):
     """Fully transparent pixels (white whatever their colour) for alpha files."""
     return (x + 2 * y) % 11 == 0
-
-
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
 def pack_row(samples, depth):
@@ -60,15 +58,13 @@ def png(path, colour_type, depth, pixel, plte=None, trns=None, interlace=False):
     else:
         for y in range(H):
             raw += b"\0" + pack_row([s for x in range(W) for s in pixel(x, y)], depth)
-    data = b"\x89PNG\r\n\x1a\n"
-    data += chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, depth, colour_type, 0, 0, 1 if interlace else 0))
+    before_idat = b""
     if plte is not None:
-        data += chunk(b"PLTE", b"".join(bytes(c) for c in plte))
+        before_idat += chunk(b"PLTE", b"".join(bytes(c) for c in plte))
     if trns is not None:
-        data += chunk(b"tRNS", trns)
-    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+        before_idat += chunk(b"tRNS", trns)
     with open(path, "wb") as f:
-        f.write(data)
+        f.write(png_file.png(W, H, depth, colour_type, zlib.compress(bytes(raw), 9), before_idat, interlace))
 
 
 def main():
@@ -141,11 +137,8 @@ def main():
     # Headers that declare pictures far larger than their data: each must be
     # refused by its size, before anything is allocated for it.
     for w, h in [(620757005, 1), (469762061, 1), (2147483647, 1), (1, 2147483647), (65536, 65536)]:
-        ihdr = struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0)
-        idat = zlib.compress(b"\0\0")
         with open(f"{out}/huge_{w}x{h}.png", "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", idat)
-                    + chunk(b"IEND", b""))
+            f.write(png_file.png(w, h, 8, 0, zlib.compress(b"\0\0")))
 
 
 main()

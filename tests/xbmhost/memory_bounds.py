@@ -8,18 +8,15 @@ leave 32 bits are each refused cheaply, and leave no output.
 usage: memory_bounds.py XBMHOST WORK-DIR"""
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import zlib
 
+import png_file
+from png_file import chunk
+
 HOST, WORK = os.path.abspath(sys.argv[1]), sys.argv[2]
 MIB = 1 << 20
-
-
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
 def inflating_to(size):
@@ -32,10 +29,8 @@ def inflating_to(size):
 def png(path, extra=b"", w=16, h=16, idat=None):
     if idat is None:
         idat = zlib.compress(b"".join(b"\0" + bytes(w) for _ in range(h)), 9)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
-    data += extra + chunk(b"IDAT", idat)
     with open(path, "wb") as f:
-        f.write(data + chunk(b"IEND", b""))
+        f.write(png_file.png(w, h, 8, 0, idat, before_idat=extra))
 
 
 def write(path, header, zeros):

@@ -13,10 +13,11 @@ import hashlib
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import zlib
+
+import png_file
 
 HOST, WORK, EXPECTED = sys.argv[1], sys.argv[2], sys.argv[3]
 RUNNER = sys.argv[4:]
@@ -42,12 +43,9 @@ def write_pgm(path, w, h, level):
 
 def write_rgba_png(path, w, h, pixel):
     """An 8-bit RGBA PNG; pixel(x, y) gives (r, g, b, a)."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     raw = b"".join(b"\0" + bytes(v for x in range(w) for v in pixel(x, y)) for y in range(h))
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+        f.write(png_file.png(w, h, 8, 6, zlib.compress(raw)))
 
 
 def read_pbm(path):

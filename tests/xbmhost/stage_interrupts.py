@@ -8,11 +8,12 @@ usage: stage_interrupts.py XBMHOST WORK-DIR"""
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import time
 import zlib
+
+import png_file
 
 HOST, WORK = os.path.abspath(sys.argv[1]), sys.argv[2]
 SIDE = 8192
@@ -23,11 +24,6 @@ DELAYS = (0.2, 0.6, 1.0, 1.5)
 def rows():
     for y in range(SIDE):
         yield bytes((x * 7 + y * 3) & 255 for x in range(0, SIDE, 64)) * 64
-
-
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
 def make_inputs():
@@ -41,9 +37,7 @@ def make_inputs():
     packer = zlib.compressobj(1)
     idat = b"".join(packer.compress(b"\0" + row) for row in rows()) + packer.flush()
     with open("big.png", "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" +
-                chunk(b"IHDR", struct.pack(">IIBBBBB", SIDE, SIDE, 8, 0, 0, 0, 0)) +
-                chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+        f.write(png_file.png(SIDE, SIDE, 8, 0, idat))
 
 
 def main():

@@ -133,7 +133,7 @@ function updateControls() {
   $("threshold-auto").disabled = dithering;
   $("threshold").disabled = dithering || $("threshold-auto").checked;
   $("threshold-number").disabled = $("threshold").disabled;
-  $("steps").disabled = state.picture !== null && state.opened?.kind === "xbm";
+  $("steps").disabled = state.opened?.kind === "xbm";
 }
 
 // The same conversion on the command line, for a build script.
@@ -180,7 +180,7 @@ async function step() {
   if (picture === null || picture.refused) return;
   const started = performance.now();
   try {
-    if (picture.info === undefined || state.opened !== picture.info) {
+    if (state.opened !== picture.info) {
       const info = await call({ kind: "open", file: picture.file, name: picture.name });
       if (state.picture !== picture) return;
       picture.info = info;

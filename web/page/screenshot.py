@@ -56,24 +56,29 @@ def paeth(a, b, c):
     return a if pa <= pb and pa <= pc else b if pb <= pc else c
 
 
+def predictor(kind, row, up, bpp, i):
+    """What filter kind predicts for byte i of row, from the bytes before it
+    (already unfiltered when unfiltering in place) and the row above."""
+    if kind == 0:
+        return 0
+    a = row[i - bpp] if i >= bpp else 0
+    if kind == 1:
+        return a
+    b = up[i]
+    if kind == 2:
+        return b
+    if kind == 3:
+        return (a + b) // 2
+    return paeth(a, b, up[i - bpp] if i >= bpp else 0)
+
+
 def unfilter(kind, row, up, bpp):
     for i in range(len(row)):
-        a = row[i - bpp] if i >= bpp else 0
-        c = up[i - bpp] if i >= bpp else 0
-        b = up[i]
-        predictor = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
-        row[i] = (row[i] + predictor) & 255
+        row[i] = (row[i] + predictor(kind, row, up, bpp, i)) & 255
 
 
 def filtered(kind, row, up, bpp):
-    out = bytearray(len(row))
-    for i in range(len(row)):
-        a = row[i - bpp] if i >= bpp else 0
-        c = up[i - bpp] if i >= bpp else 0
-        b = up[i]
-        predictor = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
-        out[i] = (row[i] - predictor) & 255
-    return bytes(out)
+    return bytes((row[i] - predictor(kind, row, up, bpp, i)) & 255 for i in range(len(row)))
 
 
 def packed_png(width, height, rows):
@@ -83,11 +88,7 @@ def packed_png(width, height, rows):
         choices = [bytes([kind]) + filtered(kind, row, up, 3) for kind in range(5)]
         raw += min(choices, key=lambda c: len(zlib.compress(c, 9)))
         up = row
-    chunk = lambda kind, body: (struct.pack(">I", len(body)) + kind + body +
-                                struct.pack(">I", zlib.crc32(kind + body)))
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return pictures.png_of_filtered(width, height, bytes(raw), 2, 8, 9)
 
 
 def main(argv):

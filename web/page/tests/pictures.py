@@ -10,19 +10,22 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def png(width, height, rows, colour_type, bit_depth=8, level=6):
-    """rows: each row's bytes, without the filter byte (filter 0 is added)."""
-    raw = b"".join(b"\0" + row for row in rows)
+def png_of_filtered(width, height, raw, colour_type, bit_depth=8, level=6):
+    """raw: the rows, each with its filter byte, as the image data holds them."""
     header = struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
             chunk(b"IDAT", zlib.compress(raw, level)) + chunk(b"IEND", b""))
 
 
+def png(width, height, rows, colour_type, bit_depth=8, level=6):
+    """rows: each row's bytes, without the filter byte (filter 0 is added)."""
+    return png_of_filtered(width, height, b"".join(b"\0" + row for row in rows),
+                           colour_type, bit_depth, level)
+
+
 def declared_only(width, height):
     """A grey PNG whose header declares width x height over one byte of data."""
-    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(b"\0")) + chunk(b"IEND", b""))
+    return png_of_filtered(width, height, b"\0", 0)
 
 
 def photo_level(x, y, w, h):
