@@ -46,9 +46,6 @@ if(WIN32)
   xbm_ship(velkor32 VELKOR32.dll ${XBM_INSTALL_EXAMPLEDIR} example --strip-all PROGRAMS)
   xbm_ship(xbmhost xbmhost.exe ${XBM_INSTALL_EXAMPLEDIR} example --strip-all PROGRAMS)
 else()
-  # A plug-in is loaded by its path and never linked, so it has no soname: no
-  # program records its name, and packaging tools take it for no public library.
-  set_target_properties(xbmfilter PROPERTIES NO_SONAME ON)
   # A plug-in is read, not run: no execute bits.
   xbm_ship(xbmfilter libxbmfilter.so ${XBM_INSTALL_MODULEDIR} module --strip-unneeded FILES)
   # The stand-in kernel is inside xbmhost.

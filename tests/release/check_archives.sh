@@ -24,7 +24,7 @@ mkdir "$work/source"
 [ "$(ls "$work/source")" = "$top" ] || fail "$top.tar.gz does not unpack into one folder $top"
 [ ! -e "$work/source/$top/.git" ] || fail "the source archive holds .git"
 grep -q '^\$Format' "$work/source/$top/cmake/source-commit.txt" && fail "the source archive's stamp is empty"
-from_archive=$(cmake -DSOURCE_DIR="$work/source/$top" -P "$root/cmake/Version.cmake" 2>&1)
+from_archive=$(version_of "$work/source/$top")
 [ "xbmfilter-$from_archive" = "$top" ] || fail "the archive says $from_archive, its name $top"
 echo "source archive: $top, version from its stamp"
 

@@ -12,7 +12,6 @@ root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
 work="$1"
 rm -rf "$work"; mkdir -p "$work"
-version_of() { cmake -DSOURCE_DIR="$1" -P "$root/cmake/Version.cmake" 2>&1; }
 base=$(sed -n 's/^project(xbmfilter VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 
 first=$(grep -m1 '^## ' "$root/CHANGELOG.md")

@@ -16,7 +16,6 @@ root="$(cd "$here/../.." && pwd)"
 needs_git
 work="$1"
 rm -rf "$work"; mkdir -p "$work"
-version_of() { cmake -DSOURCE_DIR="$1" -P "$root/cmake/Version.cmake" 2>&1; }
 refused() { # DIR TEXT: the version of DIR is refused with a message holding TEXT
   local out
   if out=$(version_of "$1"); then fail "not refused: $out"; fi

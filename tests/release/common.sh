@@ -21,6 +21,10 @@ round_trip() {
   echo "$label: info, load and save round trip exact on $(ls "$samples"/*.xbm | wc -l) samples"
 }
 
+# version_of DIR: the version cmake/Version.cmake gives the source tree DIR, or
+# its message when it refuses it.
+version_of() { cmake -DSOURCE_DIR="$1" -P "$root/cmake/Version.cmake" 2>&1; }
+
 # needs_git: the caller goes on only in a git checkout of this tree with git
 # at hand; a tree unpacked from the source archive skips it (exit 77), and so
 # does a checkout without git, except under CI.
