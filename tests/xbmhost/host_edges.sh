@@ -9,7 +9,10 @@ host="$(realpath "$1")"; work="$2"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 rm -rf "$work"; mkdir -p "$work"; cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-leftovers() { find . /tmp -maxdepth 2 -name '.*.xbmhost-tmp-*' 2>/dev/null | sort; }
+# A temporary folder of its own: what another run leaves in the shared one is
+# not this run's.
+mkdir tmp; export TMPDIR="$PWD/tmp"
+leftovers() { find . -maxdepth 2 -name '.*.xbmhost-tmp-*' 2>/dev/null | sort; }
 cp "$root/samples/icon.xbm" icon.xbm
 "$host" load icon.xbm icon.pbm
 python3 -c "
