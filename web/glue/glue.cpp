@@ -117,7 +117,8 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     GlueAnswer* answer = answerBytes(text, size, bits.width, bits.height);
     memoryFileRemove(identifier);
     if (answer == nullptr || !answer->message.empty()) return answer;
-    // The preview draws the rows the XBM holds, as they are.
+    // The preview draws the rows the XBM holds, from those at hand.
+    xbmRowsWritten(&bits, options.save);
     answer->rows = std::move(bits.bits);
     if (!line.quiet) answer->warnings = p->held.notes;
     return answer;
@@ -190,7 +191,10 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, co
         memoryFileRemove(XBM_NAME);
         if (res != RES_OK) return answerRefusal(refusalReason(res));
         GlueAnswer* answer = answerBytes(nullptr, 0, info.width, info.height);
-        if (answer != nullptr && answer->message.empty()) answer->rows = std::move(bits.bits);
+        if (answer == nullptr || !answer->message.empty()) return answer;
+        // As a PBM holds them: the bits beyond the width clear.
+        xbmRowsWritten(&bits, HostSaveOptions());
+        answer->rows = std::move(bits.bits);
         return answer;
     }
     char* written = nullptr;

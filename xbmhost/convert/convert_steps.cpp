@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/module_calls.h"
@@ -70,6 +71,29 @@ bool shapedToBits(Picture* shaped, const ConvertOptions& options, HostBitmap* im
     }
     if (!toneGrey(&shaped->grey, options.steps.gamma, why)) return false;
     return greyToBitmap(shaped->grey, options.rule, image, why);
+}
+
+void xbmRowsWritten(HostBitmap* bits, const HostSaveOptions& save) {
+    const size_t rowLength = static_cast<size_t>(hostRowLength(bits->width));
+    const size_t height = static_cast<size_t>(bits->height);
+    if (rowLength == 0 || height == 0) return;
+    uint8_t* rows = bits->bits.data();
+    if (save.sourceViewCode != XBM_VIEW_ASCENDING) {
+        for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(rows + top * rowLength, rows + (top + 1) * rowLength,
+                             rows + bottom * rowLength);
+    }
+    const bool inverted = save.colourByte < XBM_COLOUR_INFO_INVERT_BELOW;
+    const unsigned usedBits = static_cast<unsigned>(bits->width) - (rowLength - 1) * 8;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> usedBits);
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = rows + y * rowLength;
+        if (inverted) {
+            for (size_t i = 0; i < rowLength; ++i)
+                row[i] = static_cast<uint8_t>(~row[i]);
+        }
+        row[rowLength - 1] &= lastMask;
+    }
 }
 
 std::string xbmIdentifier(const ConvertOptions& options, const std::string& in,

@@ -36,6 +36,13 @@ bool pictureShape(Picture* picture, const ConvertOptions& options, std::string* 
 bool shapedToBits(Picture* shaped, const ConvertOptions& options, HostBitmap* image,
                   std::string* why);
 
+// The rows a save with these options writes of bits, as a load of the file
+// gives them back: the last row first for a view other than ascending, every
+// byte inverted for a colour byte below XBM_COLOUR_INFO_INVERT_BELOW (the
+// module's contract, xbmfilter.h), the bits beyond the width clear. For a
+// preview that draws the XBM from the rows at hand.
+void xbmRowsWritten(HostBitmap* bits, const HostSaveOptions& save);
+
 // The identifier a save of in into out writes: --name, else out's, else in's.
 std::string xbmIdentifier(const ConvertOptions& options, const std::string& in,
                           const std::string& out);
