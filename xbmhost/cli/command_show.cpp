@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/module_calls.h"
+#include "base/numbers.h"
 #include "cli/commands.h"
 #include "convert/convert.h"
 #include "host_session.h"
@@ -16,10 +17,10 @@ namespace {
 
 // COLUMNS, else the terminal's width, else 80.
 int32_t previewColumns() {
-    if (const char* columns = getenv("COLUMNS")) {
-        const long n = strtol(columns, nullptr, 10);
-        if (n > 0 && n <= INT32_MAX) return static_cast<int32_t>(n);
-    }
+    int64_t n = 0;
+    if (const char* columns = getenv("COLUMNS"); columns != nullptr &&
+                                                 wholeNumber(columns, 1, INT32_MAX, &n))
+        return static_cast<int32_t>(n);
     const int32_t terminal = terminalColumns(stdout);
     return terminal > 0 ? terminal : 80;
 }
