@@ -11,7 +11,7 @@
 #include "host_session.h"
 #include "cli/preview.h"
 #include "platform/interrupts.h"
-#include "platform/terminal.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -66,10 +66,5 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
         if (res == RES_OK) return 0;
     }
     fprintf(stderr, "%s\n", ok ? refusal(file, res).c_str() : message.c_str());
-    if (interrupted()) {
-        temporaryFileRemove(&picture);
-        temporaryFileRemove(&input.staged);
-        interruptsFinish();
-    }
     return EXIT_REFUSED;
 }
