@@ -34,7 +34,7 @@ struct Stream {
     // Reading: the fill met the end of the file, which the buffer then holds
     // as long as the kernel's count of writes is still fillWrites.
     bool bufferHasEnd;
-    uint64_t fillWrites;
+    uint32_t fillWrites;
     // The file refused buffered bytes that a write had already answered as
     // written: the file lacks them, so no later write may succeed.
     bool lost;
@@ -58,9 +58,14 @@ struct HandleTable {
     // of its file answers "end" from memory only while none was sent since it
     // was filled: a file that grows through another handle is then read to
     // its new end, and a small file, read a line at a time, is read once.
-    uint64_t writes = 0;
+    // Counted without the lock, as lookups are made: the lock would make
+    // every write and every read near an end wait on every other. 32 bits,
+    // lock-free on every 32-bit build; only 2^32 writes between a fill and
+    // its next read could make a changed count look unchanged.
+    std::atomic<uint32_t> writes{0};
     std::atomic<Stream*> slots[MOST_HANDLES];
 };
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the count of writes needs no lock");
 
 HandleTable g_handles;
 
@@ -69,20 +74,16 @@ Stream* find(int32_t handle) {
     return g_handles.slots[handle].load(std::memory_order_acquire);
 }
 
-uint64_t writesSoFar() {
-    g_handles.lock.acquire();
-    const uint64_t writes = g_handles.writes;
-    g_handles.lock.release();
-    return writes;
+uint32_t writesSoFar() {
+    return g_handles.writes.load();
 }
 
 void countWrite() {
-    g_handles.lock.acquire();
-    ++g_handles.writes;
-    g_handles.lock.release();
+    g_handles.writes.fetch_add(1);
 }
 
-// The lowest free slot for s; -1 when all are taken.
+// The lowest free slot for s; -1 when all are taken. s is filled already: a
+// lookup without the lock may find it from the moment it is stored.
 int32_t enter(Stream* s) {
     int32_t handle = -1;
     g_handles.lock.acquire();
@@ -158,6 +159,17 @@ int32_t readAt(Stream* s, uint8_t* to, int32_t count, int64_t at) {
 int32_t streamAdopt(int fd) {
     if (fd < 0) return -1;
     Stream* s = static_cast<Stream*>(malloc(sizeof(Stream)));
+    if (s != nullptr) {
+        s->fd = fd;
+        s->position = 0;
+        s->osPosition = 0; // a descriptor just opened stands at the start
+        s->mode = Mode::Empty;
+        s->bufferStart = 0;
+        s->bufferLength = 0;
+        s->bufferHasEnd = false;
+        s->fillWrites = 0;
+        s->lost = false;
+    }
     const int32_t handle = s != nullptr ? enter(s) : -1;
     if (handle < 0) {
         const int why = s == nullptr ? ENOMEM : EMFILE;
@@ -166,15 +178,6 @@ int32_t streamAdopt(int fd) {
         errno = why;
         return -1;
     }
-    s->fd = fd;
-    s->position = 0;
-    s->osPosition = 0; // a descriptor just opened stands at the start
-    s->mode = Mode::Empty;
-    s->bufferStart = 0;
-    s->bufferLength = 0;
-    s->bufferHasEnd = false;
-    s->fillWrites = 0;
-    s->lost = false;
     return handle;
 }
 
@@ -209,7 +212,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
         // move back within the line it just read stays in the buffer. A short
         // fill means the file ends there.
         s->mode = Mode::Empty;
-        const uint64_t writes = writesSoFar();
+        const uint32_t writes = writesSoFar();
         const int32_t got = readAt(s, s->buffer, BUFFER_SIZE, s->position);
         if (got < 0) return -1;
         s->mode = Mode::Reading;
