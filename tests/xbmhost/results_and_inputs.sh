@@ -108,6 +108,29 @@ status=0; x load - out.pbm < icon.pbm 2>err.txt || status=$?
 no_temporaries "load - of a PBM"
 echo "-: standard input and output for load, save, convert, show and info"
 
+# --progmem: the array declared for flash and nothing else changed, to a
+# file, to standard output and in a batch; load reads each back to the
+# pixels of the plain text.
+x save grey.pgm plain.xbm --dither atkinson
+x load plain.xbm plain.pbm
+mkdir -p flash-dir; cp grey.pgm flash-dir/plain.pgm
+while IFS='|' read -r out cmdline; do
+  [ -n "$out" ] || continue
+  eval "x $cmdline" > got.out 2>err.txt || fail "$cmdline: $(cat err.txt)"
+  [ "$out" != - ] || out=got.out
+  sed '3s/^static const unsigned char \(.*\)\[\] PROGMEM = { $/static unsigned char \1[] = { /' "$out" |
+    cmp -s - plain.xbm || fail "$cmdline: more than the declaration differs: $(sed -n 3p "$out")"
+  cp "$out" flash.xbm
+  x load flash.xbm flash.pbm && cmp -s flash.pbm plain.pbm || fail "$cmdline: load does not read it back"
+  no_temporaries "$cmdline"
+done <<'ROWS'
+flash-out.xbm|save --progmem grey.pgm flash-out.xbm --name plain --dither atkinson
+-|save --progmem grey.pgm - --name plain --dither atkinson
+-|save --progmem - - --name plain --dither atkinson < grey.pgm
+flash-dir/plain.xbm|convert --progmem --out-dir flash-dir flash-dir/plain.pgm --dither atkinson
+ROWS
+echo "--progmem: the declaration for flash, read back by load"
+
 # An output whose extension names another format: refused, nothing written.
 while IFS='|' read -r status said args; do
   [ -n "$status" ] || continue

@@ -24,6 +24,7 @@
 #include "formats/picture_read.h"
 #include "memory_kernel.h"
 #include "memory_needs.h"
+#include "output/flash_text.h"
 
 namespace {
 
@@ -288,6 +289,13 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     const uint8_t* text = nullptr;
     size_t size = 0;
     memoryFileBytes(identifier, &text, &size);
+    std::string flavoured;
+    if (options.progmem) {
+        flavoured.assign(reinterpret_cast<const char*>(text), size);
+        flashFlavour(&flavoured);
+        text = reinterpret_cast<const uint8_t*>(flavoured.data());
+        size = flavoured.size();
+    }
     GlueAnswer* answer = answerBytes(text, size, image.width, image.height);
     memoryFileRemove(identifier);
     if (answer != nullptr && answer->message.empty() && !line.quiet) answer->warnings = p->notes;

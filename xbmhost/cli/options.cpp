@@ -201,6 +201,11 @@ const char* takeDescending(const std::string&, CommandLine* l) {
     return nullptr;
 }
 
+const char* takeProgmem(const std::string&, CommandLine* l) {
+    l->convert.progmem = true;
+    return nullptr;
+}
+
 const char* takeJson(const std::string&, CommandLine* l) {
     l->json = true;
     return nullptr;
@@ -241,6 +246,7 @@ const Option OPTIONS[] = {
     {"--gamma", nullptr, true, PICTURE_STEPS, TO_XBM, takeGamma},
     {"--invert", nullptr, false, PICTURE_STEPS, TO_XBM, takeInvert},
     {"--descending", nullptr, false, WRITING_XBM, TO_XBM, takeDescending},
+    {"--progmem", nullptr, false, WRITING_XBM, TO_XBM, takeProgmem},
     {"--json", nullptr, false, bit(Command::Info), "to info", takeJson},
     {"--ascii", nullptr, false, bit(Command::Show), "to show", takeAscii},
     {"--columns", nullptr, true, bit(Command::Show), "to show", takeColumns},

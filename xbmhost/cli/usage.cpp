@@ -116,6 +116,9 @@ const CommandUsage COMMANDS[] = {
      "A PBM is saved as it is unless turned, mirrored or resized.\n"
      "  --descending        write the rows from the bottom up: the picture upside\n"
      "                      down\n"
+     "  --progmem           declare the array for flash: static const unsigned char\n"
+     "                      NAME_bits[] PROGMEM, as AVR's drawXBitmap and drawXBMP\n"
+     "                      read it\n"
      "  -q, --quiet         no warnings\n",
      true},
     {"show",

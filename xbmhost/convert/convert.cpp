@@ -8,6 +8,7 @@
 #include "convert/temporary_file.h"
 #include "formats/netpbm.h"
 #include "formats/picture_read.h"
+#include "output/flash_text.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
 #include "platform/file_status.h"
@@ -161,6 +162,12 @@ bool toXbm(const XbmModule* module, const std::string& in, const std::string& ou
     const SystemError fileError = errno != 0 ? lastErrnoError() : SystemError();
     if (res != RES_OK) {
         *message = saveRefusal(staging, res, fileError);
+        return false;
+    }
+    const SystemError flavourError =
+        options.progmem ? flashFlavourFile(staging.file) : SystemError();
+    if (failed(flavourError)) {
+        *message = stagingFailure(staging, "write the file", flavourError);
         return false;
     }
     return stagingFolderCommit(&staging, XBM_ENDING, fileError, message);
