@@ -8,17 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
-#include <new>
 #include <unordered_set>
 
 #include "batch/workers.h"
-#include "platform/file_status.h"
-#include "platform/folders.h"
+#include "platform/files.h"
 #include "platform/interrupts.h"
-#include "platform/processors.h"
-#include "platform/terminal.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -59,7 +55,6 @@ struct Run {
     bool outputsNew = false; // the folder was empty
     ConvertOptions options; // the batch's, its outputs checked against its inputs
     std::vector<std::string> outputs;
-    std::vector<std::string> messages; // refused beforehand
     // Written by the lookups, one element per file (no two threads share
     // one); once the gate is open, the first known of them sorted, and only
     // read.
@@ -95,7 +90,7 @@ void sortInputs(Run* r) {
 void lookUp(Run* r, size_t i) {
     const std::string& input = r->batch->inputs[i];
     r->inputs[i].index = i;
-    r->inputFound[i] = input != "-" && fileIdentity(input, &r->inputs[i].identity);
+    r->inputFound[i] = input != "-" && !failed(fileIdentity(input, &r->inputs[i].identity));
     if (r->looked.fetch_add(1) + 1 < r->n) return;
     sortInputs(r);
     std::lock_guard<std::mutex> hold(r->gate);
@@ -109,7 +104,7 @@ void lookUp(Run* r, size_t i) {
 // beforehand).
 size_t inputReplaced(Run* r, size_t i) {
     InputFile key = {};
-    if (!fileIdentity(r->outputs[i], &key.identity)) return NO_CLASH;
+    if (failed(fileIdentity(r->outputs[i], &key.identity))) return NO_CLASH;
     if (!r->open) {
         std::unique_lock<std::mutex> hold(r->gate);
         r->opened.wait(hold, [r] { return r->open.load(); });
@@ -130,18 +125,16 @@ std::string clashMessage(const Run& r, size_t i, size_t other) {
 void convertOne(Run* r, size_t i) {
     const Batch& batch = *r->batch;
     std::string message, warnings;
-    const size_t replaced =
-        r->messages[i].empty() && !r->outputsNew ? inputReplaced(r, i) : NO_CLASH;
+    const size_t replaced = !r->outputsNew ? inputReplaced(r, i) : NO_CLASH;
     // Once a stop is asked for, no conversion starts.
     const bool skipped = interrupted();
     if (!skipped) {
-        if (!r->messages[i].empty()) {
-            message = r->messages[i];
-        } else if (replaced != NO_CLASH) {
+        const std::string& in = batch.inputs[i];
+        if (replaced != NO_CLASH) {
             message = clashMessage(*r, i, replaced);
-        } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
-                                r->options, &message, &warnings)) {
-            if (message.empty()) message = batch.inputs[i] + ": refused";
+        } else {
+            convertFile(batch.module, batch.toXbm ? Conversion::Save : Conversion::Load, in,
+                        inputLabel(in), r->outputs[i], r->options, &message, &warnings);
         }
     }
     std::lock_guard<std::mutex> hold(r->lock);
@@ -199,24 +192,11 @@ void nameOutputs(Run* r) {
 
 } // namespace
 
-bool convertFile(const XbmModule* module, bool toXbm, const std::string& in,
-                 const std::string& out, const ConvertOptions& options, std::string* message,
-                 std::string* warnings) {
-    try {
-        return toXbm ? convertToXbm(module, in, out, options, message, warnings)
-                     : convertFromXbm(module, in, out, options, message);
-    } catch (const std::bad_alloc&) {
-        *message = in + ": not enough memory to convert the file";
-    } catch (const std::exception& e) {
-        *message = in + ": cannot be converted (" + e.what() + ")";
-    }
-    return false;
-}
-
 int runBatch(const Batch& batch) {
-    if (const int error = makeFolder(batch.outDir)) {
+    if (const SystemError e = makeFolder(batch.outDir); failed(e)) {
+        const std::string reason = e.number == ENOTDIR ? "it is not a folder" : systemReason(e);
         fprintf(stderr, "%s: cannot make the output folder (%s)\n", batch.outDir.c_str(),
-                error == ENOTDIR ? "it is not a folder" : strerror(error));
+                reason.c_str());
         return 1;
     }
     Run r;
@@ -225,7 +205,6 @@ int runBatch(const Batch& batch) {
     r.options.outputsChecked = true;
     const size_t n = r.n = batch.inputs.size();
     r.outputs.resize(n);
-    r.messages.resize(n);
     r.inputs.resize(n);
     r.inputFound.assign(n, 0);
     r.results.resize(n);
@@ -279,7 +258,7 @@ int runBatch(const Batch& batch) {
     if (interrupted()) {
         fprintf(stderr, "xbmhost: interrupted: %zu converted, %zu not converted\n", converted,
                 n - converted);
-        interruptsFinish();
+        return 1;
     }
     fprintf(stderr, "xbmhost: %zu converted, %zu refused%s\n", converted, refused,
             refused > 0 ? ":" : "");

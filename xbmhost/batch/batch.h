@@ -23,12 +23,6 @@ struct Batch {
 
 // Converts every input into the batch's folder; answers the exit status: 0
 // when every file was converted, 1 when any was refused. After an interrupt
-// it reports what was done and ends the process as the signal would have.
+// it reports what was done and answers 1 (main then ends the process as the
+// signal would have).
 int runBatch(const Batch& batch);
-
-// One conversion as a batch makes each: true on success; on failure *message
-// names the file and the reason. No picture, however large it claims to be,
-// ends the program: a failed allocation refuses that file alone.
-bool convertFile(const XbmModule* module, bool toXbm, const std::string& in,
-                 const std::string& out, const ConvertOptions& options, std::string* message,
-                 std::string* warnings);

@@ -5,21 +5,22 @@
 #include <string>
 
 #include "base/module_calls.h"
+#include "base/numbers.h"
 #include "cli/commands.h"
 #include "convert/convert.h"
 #include "host_session.h"
 #include "cli/preview.h"
 #include "platform/interrupts.h"
-#include "platform/terminal.h"
+#include "platform/process.h"
 
 namespace {
 
 // COLUMNS, else the terminal's width, else 80.
 int32_t previewColumns() {
-    if (const char* columns = getenv("COLUMNS")) {
-        const long n = strtol(columns, nullptr, 10);
-        if (n > 0 && n <= INT32_MAX) return static_cast<int32_t>(n);
-    }
+    int64_t n = 0;
+    if (const char* columns = getenv("COLUMNS"); columns != nullptr &&
+                                                 wholeNumber(columns, 1, INT32_MAX, &n))
+        return static_cast<int32_t>(n);
     const int32_t terminal = terminalColumns(stdout);
     return terminal > 0 ? terminal : 80;
 }
@@ -46,7 +47,7 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
         return usageError("show", (line.toXbmOnly + " applies to a picture, and " + input.label +
                                    " is an XBM file").c_str());
     }
-    if (ok && !input.xbm) ok = stageAsXbm(module, input, line.convert, &picture, &message, &warnings);
+    if (ok && !input.xbm) ok = pictureAsXbm(module, input, line.convert, &picture, &message, &warnings);
     fputs(warnings.c_str(), stderr);
     const std::string path = input.xbm ? input.path : picture.path;
     const char* file = input.label.c_str();
@@ -65,10 +66,5 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
         if (res == RES_OK) return 0;
     }
     fprintf(stderr, "%s\n", ok ? refusal(file, res).c_str() : message.c_str());
-    if (interrupted()) {
-        temporaryFileRemove(&picture);
-        temporaryFileRemove(&input.staged);
-        interruptsFinish();
-    }
     return EXIT_REFUSED;
 }
