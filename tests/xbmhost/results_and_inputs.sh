@@ -101,7 +101,8 @@ sed 's/^\(#define \|static unsigned char \)icon_/\1icon_again_/' got.xbm | cmp -
 x info - < icon.xbm > got.txt
 grep -qx -- '-: 16 x 16, 1 bit per pixel, image size 64 bytes' got.txt || fail "info - says $(cat got.txt)"
 status=0; x info - < icon.pbm > got.txt || status=$?
-[ $status -eq 1 ] && grep -q -- '^-: refused: RES_' got.txt || fail "info - of a PBM: $status $(cat got.txt)"
+[ $status -eq 0 ] && grep -qx -- '-: a PBM picture, 16 x 16, not an XBM file' got.txt ||
+  fail "info - of a PBM: $status $(cat got.txt)"
 status=0; x load - out.pbm < icon.pbm 2>err.txt || status=$?
 [ $status -eq 1 ] && grep -q '^standard input: RES_' err.txt && [ ! -e out.pbm ] ||
   fail "load - of a PBM: $status $(cat err.txt)"
@@ -145,7 +146,7 @@ done <<'ROWS'
 1|out.PBM: .PBM is another format's extension, and this writes XBM|save icon.pbm out.PBM
 1|out.pgm: .pgm is another format's extension, and this writes XBM|save icon.pbm out.pgm
 2|out.xbm: the output must be .pbm or .png|load icon.xbm out.xbm
-2|out.pgm: the output must be .pbm or .png|convert ramp.png out.pgm
+2|out.pgm: the output must be .xbm, .pbm or .png (or name its format with --format xbm, pbm or png)|convert ramp.png out.pgm
 2|out.pgm: the output must be .pbm or .png|convert icon.xbm out.pgm
 ROWS
 x save icon.pbm out.h && grep -q '^#define out_width 16 $' out.h || fail "save to out.h refused"
