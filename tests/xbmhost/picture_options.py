@@ -60,13 +60,12 @@ def read_pbm(path):
 
 def saved(name, src, *options):
     """The rows xbmhost saves of src with options, read back through load; the
-    XBM's checksum goes into the report under name (None: not reported)."""
+    XBM's checksum goes into the report under name."""
     status, said = xbmhost("save", "-q", *options, src, "out.xbm")
     if status != 0:
         check(False, f"{name}: save {' '.join(options)} {src} -> {status}: {said}")
         return [[]]
-    if name is not None:
-        REPORT.append(f"{name}: {hashlib.md5(open('out.xbm', 'rb').read()).hexdigest()}")
+    REPORT.append(f"{name}: {hashlib.md5(open('out.xbm', 'rb').read()).hexdigest()}")
     xbmhost("load", "out.xbm", "out.pbm")
     return read_pbm("out.pbm")
 
@@ -129,7 +128,7 @@ def letterbox():
                 flat_rule = rule
                 if method == "auto threshold":
                     flat_rule = ["--threshold", str(otsu_level(src, steps, inner_size))]
-                flat = saved(None, "flat.pgm", *flat_rule)
+                flat = unreported("flat.pgm", *flat_rule)
                 outside = [(x, y) for y in range(box_h) for x in range(box_w)
                            if not (left <= x < left + width and top <= y < top + height)]
                 check(all(boxed[y][x] == flat[y][x] for x, y in outside),
@@ -144,11 +143,11 @@ def otsu_level(src, steps, size):
     threshold that gives as many black pixels (black grows with the level)."""
     key = (src, tuple(steps), size)
     if key not in OTSU_LEVELS:
-        want = black(saved(None, src, *steps, "--resize", size, "--threshold", "auto"))
+        want = black(unreported(src, *steps, "--resize", size, "--threshold", "auto"))
         low, high = 0, 256
         while low < high:
             t = (low + high) // 2
-            if black(saved(None, src, *steps, "--resize", size, "--threshold", str(t))) >= want:
+            if black(unreported(src, *steps, "--resize", size, "--threshold", str(t))) >= want:
                 high = t
             else:
                 low = t + 1
