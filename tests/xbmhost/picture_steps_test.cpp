@@ -204,12 +204,11 @@ void boxes() {
         from.level = c.levels;
         LinearImage reduced;
         const bool done = boxReduced(from, c.fx, c.fy, &reduced);
-        std::string have;
+        std::string have, want;
         for (uint16_t v : reduced.light)
-            have += " " + std::to_string(v);
-        std::string want;
+            have.append(" ").append(std::to_string(v));
         for (uint16_t v : c.want)
-            want += " " + std::to_string(v);
+            want.append(" ").append(std::to_string(v));
         expect(done && reduced.light == c.want,
                std::string(c.why) + ": want" + want + "; have" + have);
     }
