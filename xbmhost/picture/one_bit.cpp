@@ -10,26 +10,28 @@ namespace {
 // round(65535 * the sRGB decoding of level / 255), written out so that no
 // build's pow() can move a value.
 const uint16_t LINEAR[256] = {
-    0,     20,    40,    60,    80,    99,    119,   139,   159,   179,   199,   219,   241,
-    264,   288,   313,   340,   367,   396,   427,   458,   491,   526,   562,   599,   637,
-    677,   718,   761,   805,   851,   898,   947,   997,   1048,  1101,  1156,  1212,  1270,
-    1330,  1391,  1453,  1517,  1583,  1651,  1720,  1790,  1863,  1937,  2013,  2090,  2170,
-    2250,  2333,  2418,  2504,  2592,  2681,  2773,  2866,  2961,  3058,  3157,  3258,  3360,
-    3464,  3570,  3678,  3788,  3900,  4014,  4129,  4247,  4366,  4488,  4611,  4736,  4864,
-    4993,  5124,  5257,  5392,  5530,  5669,  5810,  5953,  6099,  6246,  6395,  6547,  6700,
-    6856,  7014,  7174,  7335,  7500,  7666,  7834,  8004,  8177,  8352,  8528,  8708,  8889,
-    9072,  9258,  9445,  9635,  9828,  10022, 10219, 10417, 10619, 10822, 11028, 11235, 11446,
-    11658, 11873, 12090, 12309, 12530, 12754, 12980, 13209, 13440, 13673, 13909, 14146, 14387,
-    14629, 14874, 15122, 15371, 15623, 15878, 16135, 16394, 16656, 16920, 17187, 17456, 17727,
-    18001, 18277, 18556, 18837, 19121, 19407, 19696, 19987, 20281, 20577, 20876, 21177, 21481,
-    21787, 22096, 22407, 22721, 23038, 23357, 23678, 24002, 24329, 24658, 24990, 25325, 25662,
-    26001, 26344, 26688, 27036, 27386, 27739, 28094, 28452, 28813, 29176, 29542, 29911, 30282,
-    30656, 31033, 31412, 31794, 32179, 32567, 32957, 33350, 33745, 34143, 34544, 34948, 35355,
-    35764, 36176, 36591, 37008, 37429, 37852, 38278, 38706, 39138, 39572, 40009, 40449, 40891,
-    41337, 41785, 42236, 42690, 43147, 43606, 44069, 44534, 45002, 45473, 45947, 46423, 46903,
-    47385, 47871, 48359, 48850, 49344, 49841, 50341, 50844, 51349, 51858, 52369, 52884, 53401,
-    53921, 54445, 54971, 55500, 56032, 56567, 57105, 57646, 58190, 58737, 59287, 59840, 60396,
-    60955, 61517, 62082, 62650, 63221, 63795, 64372, 64952, 65535,
+    0, 20, 40, 60, 80, 99, 119, 139, 159, 179, 199, 219,
+    241, 264, 288, 313, 340, 367, 396, 427, 458, 491, 526, 562,
+    599, 637, 677, 718, 761, 805, 851, 898, 947, 997, 1048, 1101,
+    1156, 1212, 1270, 1330, 1391, 1453, 1517, 1583, 1651, 1720, 1790, 1863,
+    1937, 2013, 2090, 2170, 2250, 2333, 2418, 2504, 2592, 2681, 2773, 2866,
+    2961, 3058, 3157, 3258, 3360, 3464, 3570, 3678, 3788, 3900, 4014, 4129,
+    4247, 4366, 4488, 4611, 4736, 4864, 4993, 5124, 5257, 5392, 5530, 5669,
+    5810, 5953, 6099, 6246, 6395, 6547, 6700, 6856, 7014, 7174, 7335, 7500,
+    7666, 7834, 8004, 8177, 8352, 8528, 8708, 8889, 9072, 9258, 9445, 9635,
+    9828, 10022, 10219, 10417, 10619, 10822, 11028, 11235, 11446, 11658, 11873, 12090,
+    12309, 12530, 12754, 12980, 13209, 13440, 13673, 13909, 14146, 14387, 14629, 14874,
+    15122, 15371, 15623, 15878, 16135, 16394, 16656, 16920, 17187, 17456, 17727, 18001,
+    18277, 18556, 18837, 19121, 19407, 19696, 19987, 20281, 20577, 20876, 21177, 21481,
+    21787, 22096, 22407, 22721, 23038, 23357, 23678, 24002, 24329, 24658, 24990, 25325,
+    25662, 26001, 26344, 26688, 27036, 27386, 27739, 28094, 28452, 28813, 29176, 29542,
+    29911, 30282, 30656, 31033, 31412, 31794, 32179, 32567, 32957, 33350, 33745, 34143,
+    34544, 34948, 35355, 35764, 36176, 36591, 37008, 37429, 37852, 38278, 38706, 39138,
+    39572, 40009, 40449, 40891, 41337, 41785, 42236, 42690, 43147, 43606, 44069, 44534,
+    45002, 45473, 45947, 46423, 46903, 47385, 47871, 48359, 48850, 49344, 49841, 50341,
+    50844, 51349, 51858, 52369, 52884, 53401, 53921, 54445, 54971, 55500, 56032, 56567,
+    57105, 57646, 58190, 58737, 59287, 59840, 60396, 60955, 61517, 62082, 62650, 63221,
+    63795, 64372, 64952, 65535,
 };
 
 constexpr int32_t LINEAR_WHITE = 65535;
@@ -170,14 +172,11 @@ bool barred(const GreyImage& grey) {
 // centres, so that a bar lies above it, left of it, below it or right of it.
 uint8_t barLevel(const GreyImage& grey) {
     const PictureArea& a = grey.area;
-    const int32_t x =
-        a.left > 0 || a.top > 0 || a.top + a.height < grey.height ? 0 : grey.width - 1;
-    const int32_t y = a.top > 0                        ? 0
-                      : a.left > 0                     ? a.top
-                      : a.top + a.height < grey.height ? grey.height - 1
-                                                       : 0;
-    return grey
-        .level[static_cast<size_t>(y) * static_cast<size_t>(grey.width) + static_cast<size_t>(x)];
+    const bool below = a.top + a.height < grey.height;
+    const int32_t x = a.left > 0 || a.top > 0 || below ? 0 : grey.width - 1;
+    const int32_t y = a.top > 0 ? 0 : a.left > 0 ? a.top : below ? grey.height - 1 : 0;
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(grey.width);
+    return grey.level[at + static_cast<size_t>(x)];
 }
 
 } // namespace
@@ -188,8 +187,8 @@ bool otsuThreshold(const GreyImage& grey, int* threshold) {
     const int32_t top = barred ? grey.area.top : 0;
     const int32_t height = barred ? grey.area.height : grey.height;
     const size_t left = barred ? static_cast<size_t>(grey.area.left) : 0;
-    const size_t width =
-        barred ? static_cast<size_t>(grey.area.width) : static_cast<size_t>(grey.width);
+    const size_t width = barred ? static_cast<size_t>(grey.area.width)
+                                : static_cast<size_t>(grey.width);
     for (int32_t y = top; y < top + height; ++y) {
         if (interrupted()) return false;
         const uint8_t* row =
@@ -239,22 +238,15 @@ bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out
     bool done = rule.dither != Dither::None || !rule.otsu || otsuThreshold(grey, &threshold);
     if (done && barred(grey)) {
         const uint8_t level = barLevel(grey);
-        const Region bars = {&level, 0, 0, grey.width, grey.height, 0, 0, grey.area};
         const PictureArea& a = grey.area;
-        const Region inner = {
-            &grey.level[static_cast<size_t>(a.top) * w + static_cast<size_t>(a.left)],
-            w,
-            1,
-            a.width,
-            a.height,
-            a.left,
-            a.top,
-            PictureArea()};
+        const Region bars = {&level, 0, 0, grey.width, grey.height, 0, 0, a};
+        const size_t corner = static_cast<size_t>(a.top) * w + static_cast<size_t>(a.left);
+        const uint8_t* first = &grey.level[corner];
+        const Region inner = {first, w, 1, a.width, a.height, a.left, a.top, PictureArea()};
         done = ruleOver(bars, rule, threshold, &bitmap, rowLength) &&
                ruleOver(inner, rule, threshold, &bitmap, rowLength);
     } else if (done) {
-        const Region whole = {grey.level.data(), w, 1, grey.width,
-                              grey.height,       0, 0, PictureArea()};
+        const Region whole = {grey.level.data(), w, 1, grey.width, grey.height, 0, 0, {}};
         done = ruleOver(whole, rule, threshold, &bitmap, rowLength);
     }
     if (!done) {
