@@ -89,7 +89,7 @@ const CommandUsage COMMANDS[] = {
      "PBM (or --format png), or other pictures into XBM (or with --format png or pbm\n"
      "into the pictures their XBMs would be). It takes the options of save and of\n"
      "load (see 'xbmhost help save' and 'xbmhost help load'), but for --format:\n"
-     "  --format xbm|pbm|png what OUT is, whatever its name: xbm an XBM file of a\n"
+     "  --format F          what OUT is, whatever its name: xbm an XBM file of a\n"
      "                      picture (convert --format xbm logo.png logo.h), pbm or\n"
      "                      png a picture (OUT '-': standard output)\n",
      true},
