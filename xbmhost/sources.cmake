@@ -6,6 +6,7 @@ set(XBM_HOST_CORE_SOURCES
   convert/convert_steps.cpp convert/picture_bits.cpp
   formats/netpbm.cpp formats/picture_kinds.cpp formats/picture_read.cpp
   picture/one_bit.cpp picture/transform.cpp picture/resample.cpp picture/tone.cpp
+  output/flash_text.cpp
   platform/system_error.cpp platform/files.cpp platform/interrupts.cpp)
 # The readers through libspng, libjpeg-turbo, giflib and stb_image (on
 # Windows the system's imaging component reads instead: formats/png_wic.cpp).

@@ -62,7 +62,8 @@ if [ ! -f /usr/share/bash-completion/bash_completion ]; then
   echo "bash-completion is not installed: completion not tried"; exit 77
 fi
 mkdir -p "$work/files/sub"
-touch "$work/files/a.xbm" "$work/files/b.png" "$work/files/c.pgm" "$work/files/d.txt"
+touch "$work/files/a.xbm" "$work/files/b.png" "$work/files/c.pgm" "$work/files/d.txt" \
+  "$work/files/e.jpg" "$work/files/f.JPEG" "$work/files/g.gif" "$work/files/h.bmp"
 complete_line() { # WORDS...: what the completion offers for the last word
   (cd "$work/files" && bash -c '
     . /usr/share/bash-completion/bash_completion
@@ -80,10 +81,14 @@ check() { # EXPECTED WORDS...
 check "convert " xbmhost con
 check "--descending --dither " xbmhost save --d
 check "atkinson floyd-steinberg none ordered " xbmhost convert --dither ""
-check "a.xbm b.png c.pgm sub " xbmhost show ""
-check "a.xbm b.png c.pgm sub " xbmhost convert ""
+# Every kind a picture is read as, whatever the case of its extension.
+for command in show convert save info; do
+  check "a.xbm b.png c.pgm e.jpg f.JPEG g.gif h.bmp sub " xbmhost $command ""
+done
+check "a.xbm b.png sub " xbmhost load ""
+check "pbm png xbm " xbmhost convert --format ""
 check "sub " xbmhost load --out-dir ""
-check "--ascii --background --columns --dither --flip --gamma --help --invert --resize --rotate --threshold " xbmhost show -
+check "--ascii --background --columns --dither --flip --gamma --help --invert --quiet --resize --rotate --threshold -q " xbmhost show -
 # Each command's options, as its usage lists them.
 for command in convert save load show info; do
   expected=$( (cat "$work/$command.opts"; echo --help) | sort | tr '\n' ' ')

@@ -88,3 +88,14 @@ status=0; "$host" frobnicate 2>err.txt || status=$?
 status=0; "$host" --module "$PWD/no-such-module.so" info in.pbm 2>err.txt || status=$?
 [ $status -eq 3 ] && grep -q "no-such-module.so" err.txt || fail "a missing module: $status $(cat err.txt)"
 echo "--version into a full disk: 1; an unknown command named: 2; a missing module: 3"
+
+# --progmem compiles as a sketch includes it: PROGMEM as avr-libc defines it
+# (a section attribute), the bits read through a pointer to const as
+# pgm_read_byte is handed one, and the file loads back.
+"$host" save --progmem in.pbm logo.h
+printf '%s\n' '#define PROGMEM __attribute__((section(".progmem.data")))' '#include "logo.h"' \
+  'static unsigned char readByte(const unsigned char *at) { return *at; }' \
+  'int main(void) { return logo_width + logo_height + readByte(&logo_bits[0]) - 48; }' > sketch.c
+gcc -std=c99 -Wall -Wextra -Werror -c sketch.c -o sketch.o || fail "the --progmem text does not compile"
+"$host" load logo.h back.pbm && cmp -s back.pbm ref.pbm || fail "the --progmem text does not load back"
+echo "--progmem: compiles with PROGMEM as a section, and loads back"

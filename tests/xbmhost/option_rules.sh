@@ -15,7 +15,7 @@ printf 'P4\n8 2\n\x0f\xf0' > a.pbm
 failures=0
 while IFS='|' read -r status said args; do
   [ -n "$status" ] || continue
-  rm -rf out.xbm out.pbm dir
+  rm -rf out.xbm out.pbm out.h dir
   got=0
   # shellcheck disable=SC2086
   err=$("${runner[@]}" "$host" $args 2>&1 >/dev/null) || got=$?
@@ -64,6 +64,27 @@ done <<'ROWS'
 2|save needs one picture and one output XBM file|save a.pbm --rotate 90
 2|-j applies to a batch|load -j 2 a.xbm out.pbm
 2|save needs one picture|save a.pbm -- --rotate 90 out.xbm
+0||show -q a.xbm
+0||load -q a.xbm out.pbm
+0||info -q a.xbm
+0||convert -q a.pbm out.xbm
+0||convert --format xbm a.pbm out.h
+0||convert --format png a.pbm -
+0||convert --format=pbm a.xbm -
+0|1 converted|convert --format png --out-dir dir a.pbm
+2|--quiet goes after the command|-q info a.xbm
+2|out.jpg: the output must be .xbm, .pbm or .png (or name its format with --format xbm, pbm or png)|convert a.pbm out.jpg
+2|out: the output must be .xbm, .pbm or .png|convert a.pbm out
+2|out.h: the output must be .xbm, .pbm or .png|convert - out.h
+2|out.jpg: the output must be .pbm or .png (or name its format with --format pbm or png)|convert a.xbm out.jpg
+2|out.jpg: the output must be .pbm or .png|load a.xbm out.jpg
+2|--format is xbm, pbm or png: the output's format|convert --format pgm a.pbm out.pgm
+1|.png is another format's extension, and this writes XBM|convert --format xbm a.pbm out.png
+2|standard input ('-') has no name: convert it alone|convert --out-dir dir -
+2|standard input ('-') has no name: convert it alone|save --out-dir dir a.pbm -
+2|--format xbm makes other pictures into XBM files, and these are XBM files already|convert --format xbm --out-dir dir a.xbm
+2|--progmem applies when writing XBM|load --progmem a.xbm out.pbm
+2|--progmem applies when writing XBM, and a.xbm is an XBM file|convert --progmem a.xbm out.pbm
 ROWS
 # --module=PATH as well as --module PATH: a module that is not there is
 # exit 3, named either way.

@@ -81,6 +81,31 @@ TEST(Options, EachOptionSetsItsField) {
     ASSERT_TRUE(p.ok) << p.problem;
     EXPECT_TRUE(p.line.version);
     EXPECT_EQ(p.line.command, Command::None);
+
+    p = parse({"save", "--progmem", "a.pbm", "a.h"});
+    ASSERT_TRUE(p.ok) << p.problem;
+    EXPECT_TRUE(p.line.convert.progmem);
+    EXPECT_EQ(p.line.toXbmOnly, "--progmem");
+    // convert's --format names what it writes; an XBM leaves the input to
+    // its bytes.
+    p = parse({"convert", "--format", "xbm", "a.png", "a.h"});
+    ASSERT_TRUE(p.ok) << p.problem;
+    EXPECT_EQ(p.line.convertTo, ImageFormat::Xbm);
+    EXPECT_EQ(p.line.convert.format, ImageFormat::Unknown);
+    p = parse({"convert", "--format=png", "a.jpg", "-"});
+    ASSERT_TRUE(p.ok) << p.problem;
+    EXPECT_EQ(p.line.convertTo, ImageFormat::Png);
+    EXPECT_EQ(p.line.convert.format, ImageFormat::Png);
+}
+
+// A script may pass -q to every command.
+TEST(Options, EveryCommandTakesQuiet) {
+    for (const char* command : {"info", "load", "save", "convert", "show", "help"}) {
+        const Parsed p = parse({command, "-q", "a.xbm"});
+        ASSERT_TRUE(p.ok) << command << ": " << p.problem;
+        EXPECT_TRUE(p.line.quiet) << command;
+        EXPECT_TRUE(p.line.toXbmOnly.empty()) << command;
+    }
 }
 
 TEST(Options, HelpAnywhereWinsAndNamesTheCommand) {
@@ -110,8 +135,11 @@ TEST(Options, ProblemsNameTheWordAndWhatIsAllowed) {
     } cases[] = {
         {{"load", "--rotate", "90", "a.xbm", "a.pbm"}, Command::Load,
          "--rotate applies when writing XBM (save, or convert into XBM)"},
-        {{"load", "-q", "a.xbm", "a.pbm"}, Command::Load,
-         "-q applies when writing XBM (save, or convert into XBM)"},
+        {{"load", "--progmem", "a.xbm", "a.pbm"}, Command::Load,
+         "--progmem applies when writing XBM (save, or convert into XBM)"},
+        {{"-q", "info", "a.xbm"}, Command::None, "--quiet goes after the command"},
+        {{"convert", "--format=pgm", "a.png", "a.pgm"}, Command::Convert,
+         "--format is xbm, pbm or png: the output's format"},
         {{"show", "a.xbm", "--columns"}, Command::Show, "show: --columns needs a value"},
         {{"save", "--threshold", "100", "--dither", "floyd-steinberg", "a", "b.xbm"},
          Command::Save,

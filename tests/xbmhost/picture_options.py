@@ -49,10 +49,12 @@ def write_rgba_png(path, w, h, pixel):
 
 
 def read_pbm(path):
+    # The rows begin one byte after the height, whatever that byte is.
     data = open(path, "rb").read()
     parts = data.split(maxsplit=3)
     w, h = int(parts[1]), int(parts[2])
-    rows, k = parts[3], (w + 7) // 8
+    k = (w + 7) // 8
+    rows = data[len(data) - h * k:]
     return [[(rows[y * k + x // 8] >> (7 - x % 8)) & 1 for x in range(w)] for y in range(h)]
 
 
@@ -83,31 +85,74 @@ def black(rows):
 
 
 def letterbox():
+    """Bars stay bars: for every rule, the picture between the bars is the
+    picture made alone at its inner size, and the bars are what a picture of
+    their level alone at the whole size gives there (Otsu's level, taken
+    from the picture, applies to both)."""
     # Soft mid-greys with dark strokes, 448 x 172: with the white bars in its
     # histogram Otsu's level lands above the picture's greys, and 96 % of it
     # came out black. Fitted into 128 x 64 it is 128 x 49 between bars of 7 and
-    # 8 rows; "128x" makes the same 128 x 49 alone.
+    # 8 rows; "128x" makes the same 128 x 49 alone. Turned, into 64 x 128, it
+    # is 49 x 128 between side bars.
     write_pgm("scan.pgm", 448, 172,
               lambda x, y: int(120 + 70 * math.sin(x / 13.0) * math.cos(y / 11.0))
               if (x // 6 + y // 9) % 5 else 40)
-    top = (64 - 49) // 2
-    for method, rule in (("auto threshold", ["--threshold", "auto"]),):
-        alone = saved(f"scan 128x {method}", "scan.pgm", "--resize", "128x", *rule)
-        for background, bar in (("white", 0), ("black", 1), ("#404040", None)):
-            boxed = saved(f"scan 128x64 {method} on {background}", "scan.pgm", "--resize", "128x64",
-                          "--background", background, *rule)
-            inner = boxed[top:top + 49]
-            bars = boxed[:top] + boxed[top + 49:]
-            share = black(inner) / (128 * 49)
-            check(inner == alone and 0.1 < share < 0.9,
-                  f"letterboxed scan by {method} on {background}: the picture as without bars "
-                  f"({'same' if inner == alone else 'differs'}), {share:.1%} black")
-            if bar is not None:
-                check(all(v == bar for row in bars for v in row),
-                      f"letterboxed scan by {method}: {background} bars all {'black' if bar else 'white'}")
-            elif method == "auto threshold":
-                # #404040 is level 64, darker than the scan's middle.
-                check(all(v == 1 for row in bars for v in row), "bars of #404040 black under auto")
+    write_pgm("level160.pgm", 3, 3, lambda x, y: 160)
+    rules = (("auto threshold", ["--threshold", "auto"]), ("floyd-steinberg", ["--dither", "floyd-steinberg"]),
+             ("atkinson", ["--dither", "atkinson"]), ("ordered", ["--dither", "ordered"]))
+    # name, source, steps, the box, the steps alone at the inner size, where
+    # the picture lies inside the box (left, top, width, height)
+    boxes = (("scan", "scan.pgm", [], "128x64", "128x", (0, 7, 128, 49)),
+             ("scan turned", "scan.pgm", ["--rotate", "90"], "64x128", "x128", (7, 0, 49, 128)),
+             # the smallest case: error from the picture once crossed into the
+             # bars (a flat picture has no level of its own for auto)
+             ("3 x 3 of 160", "level160.pgm", [], "5x3", "3x3", (1, 0, 3, 3)))
+    bar_levels = {"white": "255", "black": "0", "#404040": "64", "#808080": "128"}
+    for method, rule in rules:
+        for name, src, steps, box, inner_size, (left, top, width, height) in boxes:
+            if method == "auto threshold" and src == "level160.pgm":
+                continue
+            alone = saved(f"{name} {inner_size} {method}", src, *steps, "--resize", inner_size, *rule)
+            box_w, box_h = (int(v) for v in box.split("x"))
+            for background, level in bar_levels.items():
+                boxed = saved(f"{name} {box} {method} on {background}", src, *steps, "--resize", box,
+                              "--background", background, *rule)
+                inner = [row[left:left + width] for row in boxed[top:top + height]]
+                share = black(inner) / (width * height)
+                check(inner == alone and (src != "scan.pgm" or 0.1 < share < 0.9),
+                      f"{name} into {box} by {method} on {background}: the picture as alone "
+                      f"({'same' if inner == alone else 'differs'}), {share:.1%} black")
+                # The bars alone: a flat picture of their level at the whole size,
+                # with the auto threshold's level of the picture for a threshold.
+                write_pgm("flat.pgm", box_w, box_h, lambda x, y: int(level))
+                flat_rule = rule
+                if method == "auto threshold":
+                    flat_rule = ["--threshold", str(otsu_level(src, steps, inner_size))]
+                flat = unreported("flat.pgm", *flat_rule)
+                outside = [(x, y) for y in range(box_h) for x in range(box_w)
+                           if not (left <= x < left + width and top <= y < top + height)]
+                check(all(boxed[y][x] == flat[y][x] for x, y in outside),
+                      f"{name} into {box} by {method} on {background}: the bars as drawn alone")
+
+
+OTSU_LEVELS = {}
+
+
+def otsu_level(src, steps, size):
+    """The level --threshold auto takes for src made size: the lowest fixed
+    threshold that gives as many black pixels (black grows with the level)."""
+    key = (src, tuple(steps), size)
+    if key not in OTSU_LEVELS:
+        want = black(unreported(src, *steps, "--resize", size, "--threshold", "auto"))
+        low, high = 0, 256
+        while low < high:
+            t = (low + high) // 2
+            if black(unreported(src, *steps, "--resize", size, "--threshold", str(t))) >= want:
+                high = t
+            else:
+                low = t + 1
+        OTSU_LEVELS[key] = low
+    return OTSU_LEVELS[key]
 
 
 def logo():
@@ -172,8 +217,7 @@ def same_size():
         for size in ("97x61", "97x61!", "97x", "x61"):
             same = saved(f"waves {size} {method}", "waves.pgm", "--resize", size, "--dither", method)
             check(same == plain, f"--resize {size} on 97 x 61 by {method}: as without --resize")
-    # A wider box: the picture itself is not resampled, only given bars (by a
-    # threshold; a diffusion dither runs on across the bars).
+    # A wider box: the picture itself is not resampled, only given bars.
     plain = saved("waves none", "waves.pgm", "--dither", "none")
     boxed = saved("waves 120x61 none", "waves.pgm", "--resize", "120x61", "--dither", "none")
     check([row[11:108] for row in boxed] == plain,

@@ -1,7 +1,7 @@
 // The picture steps at their edges, on both builds: the size limits at their
 // boundaries, sizes a step would compute beyond them refused with both sizes
 // named, and resampling in bands giving the bytes of one whole call of the
-// library.
+// library, and the boxes of a large shrink exact.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -113,6 +113,35 @@ uint32_t next(uint32_t* state) {
     return *state >> 24;
 }
 
+// One whole call of the library for what resamplePixels does in bands: the
+// levels themselves, or after a reduction the boxes' linear light, made
+// levels as the bands make them.
+std::vector<uint8_t> wholeCall(const GreyImage& from, int32_t toWidth, int32_t toHeight) {
+    std::vector<uint8_t> whole(static_cast<size_t>(toWidth) * static_cast<size_t>(toHeight));
+    const int32_t fx = reductionFactor(from.width, toWidth);
+    const int32_t fy = reductionFactor(from.height, toHeight);
+    if (fx == 1 && fy == 1) {
+        stbir_resize_uint8_srgb(from.level.data(), from.width, from.height, 0, whole.data(),
+                                toWidth, toHeight, 0, 1, STBIR_ALPHA_CHANNEL_NONE, 0);
+        return whole;
+    }
+    LinearImage reduced;
+    if (!boxReduced(from, fx, fy, &reduced)) return {};
+    std::vector<uint16_t> light(whole.size());
+    stbir_resize_subpixel(reduced.light.data(), reduced.width, reduced.height, 0, light.data(),
+                          toWidth, toHeight, 0, STBIR_TYPE_UINT16, 1, STBIR_ALPHA_CHANNEL_NONE, 0,
+                          STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                          STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr,
+                          static_cast<float>(toWidth) * static_cast<float>(fx) /
+                              static_cast<float>(from.width),
+                          static_cast<float>(toHeight) * static_cast<float>(fy) /
+                              static_cast<float>(from.height),
+                          0.0f, 0.0f);
+    for (size_t i = 0; i < whole.size(); ++i)
+        whole[i] = stbir__linear_to_srgb_uchar(static_cast<float>(light[i]) / 65535.0f);
+    return whole;
+}
+
 void bandsAsWhole() {
     struct Case {
         int32_t width, height, toWidth, toHeight;
@@ -121,9 +150,11 @@ void bandsAsWhole() {
     const Case cases[] = {
         {4000, 3000, 4000, 6000, "enlarged, four bands"},
         {1000, 2000, 1000, 6000, "enlarged three times: centres on whole pixels"},
-        {2400, 6000, 600, 2000, "shrunk to a third"},
+        {2400, 6000, 600, 2000, "shrunk to a quarter across (boxes of 2 x 1) and a third down"},
         {3000, 3001, 2500, 2999, "shrunk a little, odd sizes"},
-        {8192, 4096, 128, 64, "shrunk 64 times"},
+        {8192, 4096, 128, 64, "shrunk 64 times: boxes of 32 x 32"},
+        {8192, 8192, 2048, 2048, "shrunk 4 times: boxes of 2 x 2, then bands"},
+        {4001, 2999, 128, 64, "boxes that do not divide the sides"},
         {1, 20000, 1, 7001, "one column"},
         {20000, 1, 3, 40000, "one row made tall"},
         {7, 5, 3, 2, "a few pixels"},
@@ -136,13 +167,11 @@ void bandsAsWhole() {
         uint32_t state = 2026;
         for (uint8_t& v : from.level)
             v = static_cast<uint8_t>(next(&state));
-        std::vector<uint8_t> whole(static_cast<size_t>(c.toWidth) * static_cast<size_t>(c.toHeight));
-        stbir_resize_uint8_srgb(from.level.data(), c.width, c.height, 0, whole.data(), c.toWidth,
-                                c.toHeight, 0, 1, STBIR_ALPHA_CHANNEL_NONE, 0);
+        const std::vector<uint8_t> whole = wholeCall(from, c.toWidth, c.toHeight);
         GreyImage banded;
         const bool done = resamplePixels(from, c.toWidth, c.toHeight, &banded);
         size_t differ = 0;
-        for (size_t i = 0; done && i < whole.size(); ++i)
+        for (size_t i = 0; done && i < whole.size() && i < banded.level.size(); ++i)
             differ += whole[i] != banded.level[i];
         expect(done && banded.level.size() == whole.size() && differ == 0,
                size(c.width, c.height) + " to " + size(c.toWidth, c.toHeight) + " (" + c.why +
@@ -151,12 +180,58 @@ void bandsAsWhole() {
     }
 }
 
+// The boxes average linear light exactly, to the last box of a side that does
+// not divide; a flat picture keeps its level through a reduction and the
+// filter after it.
+void boxes() {
+    struct Case {
+        int32_t width, height, fx, fy;
+        std::vector<uint8_t> levels;
+        std::vector<uint16_t> want;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2, 1, 2, 1, {0, 255}, {32768}, "black and white: half the light, not level 128"},
+        {4, 2, 2, 2, {0, 255, 0, 255, 255, 0, 255, 0}, {32768, 32768}, "a checkerboard"},
+        {3, 1, 2, 1, {255, 255, 0}, {65535, 0}, "the last box holds the one pixel left"},
+        {3, 3, 2, 2, {255, 255, 0, 255, 255, 0, 0, 0, 0}, {65535, 0, 0, 0}, "both sides left over"},
+        {5, 1, 5, 1, {128, 128, 128, 128, 128}, {14146}, "a flat box keeps its light"},
+    };
+    for (const Case& c : cases) {
+        GreyImage from;
+        from.width = c.width;
+        from.height = c.height;
+        from.level = c.levels;
+        LinearImage reduced;
+        const bool done = boxReduced(from, c.fx, c.fy, &reduced);
+        std::string have, want;
+        for (uint16_t v : reduced.light)
+            have.append(" ").append(std::to_string(v));
+        for (uint16_t v : c.want)
+            want.append(" ").append(std::to_string(v));
+        expect(done && reduced.light == c.want,
+               std::string(c.why) + ": want" + want + "; have" + have);
+    }
+    GreyImage flat160;
+    flat160.width = 4000;
+    flat160.height = 3000;
+    flat160.level.assign(4000u * 3000u, 160);
+    GreyImage small;
+    const bool done = resamplePixels(flat160, 128, 96, &small);
+    size_t other = 0;
+    for (uint8_t v : small.level)
+        other += v != 160;
+    expect(done && other == 0, "4000 x 3000 of level 160 to 128 x 96: want every pixel 160; have " +
+                                   std::to_string(other) + " others");
+}
+
 } // namespace
 
 int main() {
     limits();
     refusedResizes();
     bandsAsWhole();
+    boxes();
     printf("picture steps: %d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -101,12 +101,36 @@ sed 's/^\(#define \|static unsigned char \)icon_/\1icon_again_/' got.xbm | cmp -
 x info - < icon.xbm > got.txt
 grep -qx -- '-: 16 x 16, 1 bit per pixel, image size 64 bytes' got.txt || fail "info - says $(cat got.txt)"
 status=0; x info - < icon.pbm > got.txt || status=$?
-[ $status -eq 1 ] && grep -q -- '^-: refused: RES_' got.txt || fail "info - of a PBM: $status $(cat got.txt)"
+[ $status -eq 0 ] && grep -qx -- '-: a PBM picture, 16 x 16, not an XBM file' got.txt ||
+  fail "info - of a PBM: $status $(cat got.txt)"
 status=0; x load - out.pbm < icon.pbm 2>err.txt || status=$?
 [ $status -eq 1 ] && grep -q '^standard input: RES_' err.txt && [ ! -e out.pbm ] ||
   fail "load - of a PBM: $status $(cat err.txt)"
 no_temporaries "load - of a PBM"
 echo "-: standard input and output for load, save, convert, show and info"
+
+# --progmem: the array declared for flash and nothing else changed, to a
+# file, to standard output and in a batch; load reads each back to the
+# pixels of the plain text.
+x save grey.pgm plain.xbm --dither atkinson
+x load plain.xbm plain.pbm
+mkdir -p flash-dir; cp grey.pgm flash-dir/plain.pgm
+while IFS='|' read -r out cmdline; do
+  [ -n "$out" ] || continue
+  eval "x $cmdline" > got.out 2>err.txt || fail "$cmdline: $(cat err.txt)"
+  [ "$out" != - ] || out=got.out
+  sed '3s/^static const unsigned char \(.*\)\[\] PROGMEM = { $/static unsigned char \1[] = { /' "$out" |
+    cmp -s - plain.xbm || fail "$cmdline: more than the declaration differs: $(sed -n 3p "$out")"
+  cp "$out" flash.xbm
+  x load flash.xbm flash.pbm && cmp -s flash.pbm plain.pbm || fail "$cmdline: load does not read it back"
+  no_temporaries "$cmdline"
+done <<'ROWS'
+flash-out.xbm|save --progmem grey.pgm flash-out.xbm --name plain --dither atkinson
+-|save --progmem grey.pgm - --name plain --dither atkinson
+-|save --progmem - - --name plain --dither atkinson < grey.pgm
+flash-dir/plain.xbm|convert --progmem --out-dir flash-dir flash-dir/plain.pgm --dither atkinson
+ROWS
+echo "--progmem: the declaration for flash, read back by load"
 
 # An output whose extension names another format: refused, nothing written.
 while IFS='|' read -r status said args; do
@@ -122,7 +146,7 @@ done <<'ROWS'
 1|out.PBM: .PBM is another format's extension, and this writes XBM|save icon.pbm out.PBM
 1|out.pgm: .pgm is another format's extension, and this writes XBM|save icon.pbm out.pgm
 2|out.xbm: the output must be .pbm or .png|load icon.xbm out.xbm
-2|out.pgm: the output must be .pbm or .png|convert ramp.png out.pgm
+2|out.pgm: the output must be .xbm, .pbm or .png (or name its format with --format xbm, pbm or png)|convert ramp.png out.pgm
 2|out.pgm: the output must be .pbm or .png|convert icon.xbm out.pgm
 ROWS
 x save icon.pbm out.h && grep -q '^#define out_width 16 $' out.h || fail "save to out.h refused"

@@ -69,12 +69,18 @@ done
 echo "single conversions, exit statuses:$statuses"
 case "$statuses" in *" 143"*) ;; *) fail "no conversion was ever stopped by SIGTERM" ;; esac
 
-# A closed pipe: the conversion stops as SIGPIPE would stop it.
+# A closed pipe: the conversion stops as SIGPIPE would stop it, and says
+# that its reader closed the pipe (not that it was interrupted).
 set +o pipefail
-"$host" load big.xbm - | head -c 10 > /dev/null; status=${PIPESTATUS[0]}
+for cmd in "load big.xbm -" "save big.pbm -"; do
+  # shellcheck disable=SC2086
+  "$host" $cmd 2> pipe-err.txt | head -c 10 > /dev/null; status=${PIPESTATUS[0]}
+  [ "$status" -eq 141 ] || fail "$cmd into a closed pipe answered $status"
+  grep -qx 'standard output: its reader closed the pipe before the output was whole' pipe-err.txt ||
+    fail "$cmd into a closed pipe said: $(cat pipe-err.txt)"
+done
 set -o pipefail
-[ "$status" -eq 141 ] || fail "load into a closed pipe answered $status"
-echo "closed pipe: 141"
+echo "closed pipe: 141, said as such"
 
 # Batches: 300 icons and 4 large pictures, half of their outputs there before.
 mkdir icons ref

@@ -50,6 +50,7 @@ def main():
         ("big.png", [], "PNG decode"),
         ("big.pbm", ["--rotate", "90"], "PBM decode, grey levels, a turn"),
         ("big.pgm", ["--resize", "128x64"], "a resize to a small picture"),
+        ("big.pgm", ["--resize", "2048x2048"], "a resize by boxes of 2 x 2, then the filter in bands"),
         ("big.pgm", ["--resize", "12000x"], "a resize to a larger picture"),
         ("big.pgm", ["--dither", "floyd-steinberg"], "error diffusion"),
         ("big.pgm", ["--dither", "ordered"], "ordered dither"),

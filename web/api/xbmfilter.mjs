@@ -13,7 +13,10 @@
 // dither: "floyd-steinberg", threshold: 100, invert: true, ... }): true gives
 // the option alone, a string or number its value, false or undefined leaves
 // it out. `output` is the output file name xbmhost would be given (default
-// "image.xbm"); the C names come from it as xbmhost makes them.
+// "image.xbm"); the C names come from it as xbmhost makes them. For an
+// Arduino sketch, { progmem: true } declares the array for flash
+// ("static const unsigned char NAME_bits[] PROGMEM = {"), as drawXBitmap
+// and drawXBMP read it on AVR.
 //
 // A refusal rejects with an Error whose message is xbmhost's: for a picture
 // it cannot convert, the line it prints after "FILE: "; for a wrong option,

@@ -25,6 +25,7 @@
 #include "formats/picture_kinds.h"
 #include "memory_kernel.h"
 #include "memory_needs.h"
+#include "output/flash_text.h"
 
 namespace {
 
@@ -114,6 +115,13 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     const uint8_t* text = nullptr;
     size_t size = 0;
     memoryFileBytes(identifier, &text, &size);
+    std::string flavoured;
+    if (options.progmem) {
+        flavoured.assign(reinterpret_cast<const char*>(text), size);
+        flashFlavour(&flavoured);
+        text = reinterpret_cast<const uint8_t*>(flavoured.data());
+        size = flavoured.size();
+    }
     GlueAnswer* answer = answerBytes(text, size, bits.width, bits.height);
     memoryFileRemove(identifier);
     if (answer == nullptr || !answer->message.empty()) return answer;

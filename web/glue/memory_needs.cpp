@@ -6,6 +6,7 @@
 #include <emscripten/heap.h>
 
 #include "base/image_limits.h"
+#include "picture/resample.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ uint64_t conversionNeeds(int32_t width, int32_t height, bool oneBit,
     if (steps.rotate != 0 || steps.flip != 0) needs += w * h;
     if (steps.resize.width > 0 || steps.resize.height > 0) {
         // The sizes resizeGrey itself makes.
-        const ResizeBox box = resizeBoxFor(static_cast<int64_t>(outW), static_cast<int64_t>(outH),
-                                           steps.resize);
+        const ResizeBox box =
+            resizeBoxFor(static_cast<int64_t>(outW), static_cast<int64_t>(outH), steps.resize);
         const uint64_t boxW = static_cast<uint64_t>(box.width);
         const uint64_t boxH = static_cast<uint64_t>(box.height);
         // A size beyond the limits is refused by the step itself, in its own
@@ -52,12 +53,22 @@ uint64_t conversionNeeds(int32_t width, int32_t height, bool oneBit,
         // The resampled picture and the box of bars it is set in, and the
         // resampler's rows of floating-point sums.
         needs += 2 * boxW * boxH + 64 * (boxW + outW) * 4;
+        // A large shrink first averages boxes of pixels into linear light, 2
+        // bytes a box, and the filter's rows come out as linear light too.
+        const uint64_t fx = static_cast<uint64_t>(
+            reductionFactor(static_cast<int32_t>(outW), static_cast<int32_t>(box.innerWidth)));
+        const uint64_t fy = static_cast<uint64_t>(
+            reductionFactor(static_cast<int32_t>(outH), static_cast<int32_t>(box.innerHeight)));
+        if (fx > 1 || fy > 1)
+            needs += 2 * ((outW + fx - 1) / fx) * ((outH + fy - 1) / fy) + 2 * boxW * boxH;
         outW = boxW;
         outH = boxH;
     }
     // The 1-bit rows, the diffusion's rows of errors, and the text, which a
     // growing in-memory file may hold twice while it moves.
     needs += rowBytes(outW) * outH + 16 * outW + 3 * xbmTextBytes(outW, outH);
+    // The text made again for flash.
+    if (options.progmem) needs += xbmTextBytes(outW, outH);
     return needs;
 }
 

@@ -133,8 +133,11 @@ void convertOne(Run* r, size_t i) {
         if (replaced != NO_CLASH) {
             message = clashMessage(*r, i, replaced);
         } else {
-            convertFile(batch.module, batch.toXbm ? Conversion::Save : Conversion::Load, in,
-                        inputLabel(in), r->outputs[i], r->options, &message, &warnings);
+            const Conversion conversion = batch.toXbm     ? Conversion::Save
+                                          : batch.through ? Conversion::Through
+                                                          : Conversion::Load;
+            convertFile(batch.module, conversion, in, inputLabel(in), r->outputs[i], r->options,
+                        &message, &warnings);
         }
     }
     std::lock_guard<std::mutex> hold(r->lock);

@@ -14,6 +14,7 @@
 struct Batch {
     const XbmModule* module = nullptr;
     bool toXbm = false; // save: pictures into XBM files; else XBM files into pictures
+    bool through = false; // with toXbm false: pictures into pictures through their XBM
     ConvertOptions options;
     std::string outDir;  // made if missing
     int32_t threads = 0; // 0: the cores this process may use

@@ -10,10 +10,11 @@
 
 namespace {
 
-// Which way convert goes: to XBM when the output is one; otherwise the input
-// decides once it is open (see convertToPicture). A batch goes from XBM when
-// its inputs all are, to XBM when none is.
-int chooseDirection(const CommandLine& line, bool* toXbm) {
+// Which way convert goes: to XBM when --format or the output says so;
+// otherwise the input decides once it is open (see convertToPicture). A batch
+// goes from XBM when its inputs all are, to XBM when none is (or, with
+// --format png or pbm, makes pictures into pictures through their XBM).
+int chooseDirection(const CommandLine& line, bool* toXbm, bool* through) {
     const auto isXbm = [](const std::string& name) {
         return formatOfName(name) == ImageFormat::Xbm;
     };
@@ -24,9 +25,16 @@ int chooseDirection(const CommandLine& line, bool* toXbm) {
             xbm += isXbm(f) ? 1 : 0;
         if (xbm != 0 && xbm != files.size())
             return usageError("convert", "a batch converts XBM files or other pictures, not both");
-        *toXbm = xbm == 0;
+        if (xbm != 0 && line.convertTo == ImageFormat::Xbm)
+            return usageError("convert", "--format xbm makes other pictures into XBM files, and "
+                                         "these are XBM files already");
+        *through = xbm == 0 && line.convertTo != ImageFormat::Unknown &&
+                   line.convertTo != ImageFormat::Xbm;
+        *toXbm = xbm == 0 && !*through;
+        if (*through) return 0;
     } else if (files.size() == 2) {
-        *toXbm = isXbm(files[1]);
+        *toXbm = line.convertTo == ImageFormat::Xbm ||
+                 (line.convertTo == ImageFormat::Unknown && isXbm(files[1]));
         return 0;
     } else {
         return usageError("convert", "convert needs an input and an output file");
@@ -35,8 +43,6 @@ int chooseDirection(const CommandLine& line, bool* toXbm) {
         return usageError("convert", (line.toXbmOnly + " applies when writing XBM, and " +
                                       "this converts from XBM").c_str());
     }
-    if (!*toXbm && line.convert.format == ImageFormat::Pnm)
-        return usageError("convert", "--format is pbm or png for an XBM made into a picture");
     return 0;
 }
 
@@ -46,9 +52,12 @@ int convertToPicture(const XbmModule* module, const CommandLine& line) {
     const std::string& out = line.files[1];
     std::string message, warnings;
     // Refused before standard input is read: without --format, the output's
-    // extension names its format either way.
+    // extension names its format either way. An input not named as an XBM
+    // may be a picture, which is made into XBM too.
+    const bool xbmNamed = formatOfName(line.files[0]) == ImageFormat::Xbm;
     if (line.convert.format == ImageFormat::Unknown &&
-        !loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
+        !(xbmNamed ? loadFormatWritable : pictureOutputWritable)(
+            loadOutputFormat(out, line.convert), out, &message))
         return usageError("convert", message.c_str());
     OpenedInput input;
     bool ok = inputFileOpen(module, line.files[0], &input, &message);
@@ -57,8 +66,6 @@ int convertToPicture(const XbmModule* module, const CommandLine& line) {
             return usageError("convert", (line.toXbmOnly + " applies when writing XBM, and " +
                                           input.label + " is an XBM file").c_str());
         }
-        if (line.convert.format == ImageFormat::Pnm)
-            return usageError("convert", "--format is pbm or png for an XBM made into a picture");
         if (!loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
             return usageError("convert", message.c_str());
     } else if (ok && !line.convert.name.empty()) {
@@ -78,17 +85,24 @@ int convertToPicture(const XbmModule* module, const CommandLine& line) {
 
 int commandConvert(const XbmModule* module, const CommandLine& line) {
     const char* command = commandName(line.command);
-    bool toXbm = line.command == Command::Save;
+    bool toXbm = line.command == Command::Save, through = false;
     if (line.command == Command::Convert) {
-        if (int status = chooseDirection(line, &toXbm)) return status;
+        if (int status = chooseDirection(line, &toXbm, &through)) return status;
     }
     if (line.batch) {
         if (line.files.empty()) return usageError(command, "--out-dir needs at least one file");
+        for (const std::string& f : line.files) {
+            if (f == "-") {
+                return usageError(command, "a batch names each output after its input, and "
+                                           "standard input ('-') has no name: convert it alone");
+            }
+        }
         if (!line.convert.name.empty() && line.files.size() > 1)
             return usageError(command, "--name names one output, and a batch writes many");
         Batch batch;
         batch.module = module;
         batch.toXbm = toXbm;
+        batch.through = through;
         batch.options = line.convert;
         batch.outDir = line.outDir;
         batch.threads = line.threads;

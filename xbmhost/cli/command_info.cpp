@@ -3,13 +3,89 @@
 
 #include <string>
 
+#include "base/byte_source.h"
 #include "base/module_calls.h"
 #include "cli/commands.h"
 #include "convert/convert.h"
+#include "convert/picture_bits.h"
+#include "formats/picture_kinds.h"
+#include "formats/picture_read.h"
 #include "host_session.h"
+#include "platform/files.h"
 #include "result_text.h"
 
 namespace {
+
+// What a file the module refuses is instead: a picture the converter reads,
+// with its kind and size, or a kind it does not read.
+struct OtherKind {
+    PictureKind kind = PictureKind::Unknown;
+    const char* name = nullptr; // "JPEG", "PGM": a picture read
+    int32_t width = 0, height = 0;
+    std::string refusal; // for a kind not read, or a picture that does not read
+};
+
+// netpbm's kinds by the digit after the P.
+const char* netpbmName(uint8_t digit) {
+    switch (digit) {
+    case '1':
+    case '4':
+        return "PBM";
+    case '2':
+    case '5':
+        return "PGM";
+    case '3':
+    case '6':
+        return "PPM";
+    default:
+        return "PAM";
+    }
+}
+
+// False when the file is XBM-like, text or of no kind known: the module's
+// refusal says more of it then.
+bool otherKindOf(const std::string& path, const std::string& file, OtherKind* other) {
+    FILE* f = nullptr;
+    if (failed(openStream(path, "rb", &f))) return false;
+    ByteSource source;
+    sourceOfFile(&source, f);
+    const uint8_t* head = nullptr;
+    const size_t n = sourcePeek(&source, &head);
+    other->kind = pictureKindOf(head, n);
+    static const struct {
+        PictureKind kind;
+        const char* name;
+    } READ[] = {{PictureKind::Png, "PNG"},
+                {PictureKind::Jpeg, "JPEG"},
+                {PictureKind::Gif, "GIF"},
+                {PictureKind::Bmp, "BMP"},
+                {PictureKind::Netpbm, nullptr}};
+    bool known = false;
+    for (const auto& r : READ) {
+        if (r.kind == other->kind) {
+            known = true;
+            other->name = r.name != nullptr ? r.name : netpbmName(n > 1 ? head[1] : 0);
+        }
+    }
+    const bool described = other->kind != PictureKind::Unknown &&
+                           other->kind != PictureKind::Empty && other->kind != PictureKind::Text &&
+                           other->kind != PictureKind::Xbm;
+    if (described && !known)
+        other->refusal = file + ": " + pictureKindRefusal(other->kind, nullptr);
+    if (known) {
+        Picture picture;
+        std::string notes, error;
+        if (pictureRead(&source, file, ImageFormat::Unknown, 0, 255, &picture, &notes, &error)) {
+            other->width = pictureWidth(picture);
+            other->height = pictureHeight(picture);
+        } else {
+            other->name = nullptr;
+            other->refusal = file + ": " + error;
+        }
+    }
+    fclose(f);
+    return described;
+}
 
 // The length of the valid UTF-8 sequence that starts text, or 0 when none
 // does: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -81,12 +157,27 @@ int commandInfo(const XbmModule* module, const CommandLine& line) {
         TemporaryFile staged;
         const bool stagedWell = files[i] != "-" || stageStandardInput(&staged, &message);
         const std::string path = files[i] == "-" ? staged.path : files[i];
-        const bool named = stagedWell && moduleName(path, &name, &message) &&
-                           xbmInputReadable(path, &message);
+        const bool named =
+            stagedWell && moduleName(path, &name, &message) && xbmInputReadable(path, &message);
         const int32_t res = named ? queryInfo(module, name, &info) : RES_OPEN_FAILED;
-        if (res != RES_OK) status = EXIT_REFUSED;
+        OtherKind other;
+        const bool otherKind = named && res != RES_OK && otherKindOf(path, files[i], &other);
+        if (res != RES_OK && !(otherKind && other.name != nullptr)) status = EXIT_REFUSED;
         const char* separator = i + 1 < files.size() ? "," : "";
-        if (!named) {
+        if (otherKind) {
+            if (json && other.name != nullptr) {
+                printf("  {\"name\": %s, \"kind\": \"%s\", \"width\": %d, \"height\": %d}%s\n",
+                       jsonString(file).c_str(), other.name, other.width, other.height, separator);
+            } else if (json) {
+                printf("  {\"name\": %s, \"error\": %s}%s\n", jsonString(file).c_str(),
+                       jsonString(other.refusal).c_str(), separator);
+            } else if (other.name != nullptr) {
+                printf("%s: a %s picture, %d x %d, not an XBM file\n", file, other.name,
+                       other.width, other.height);
+            } else {
+                printf("%s\n", other.refusal.c_str());
+            }
+        } else if (!named) {
             if (json) {
                 printf("  {\"name\": %s, \"error\": %s}%s\n", jsonString(file).c_str(),
                        jsonString(message).c_str(), separator);

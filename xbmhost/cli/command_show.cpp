@@ -48,7 +48,7 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
                                    " is an XBM file").c_str());
     }
     if (ok && !input.xbm) ok = pictureAsXbm(module, input, line.convert, &picture, &message, &warnings);
-    fputs(warnings.c_str(), stderr);
+    if (!line.quiet) fputs(warnings.c_str(), stderr);
     const std::string path = input.xbm ? input.path : picture.path;
     const char* file = input.label.c_str();
     ok = ok && moduleName(path, &name, &message) && xbmInputReadable(path, &message);

@@ -15,6 +15,7 @@ constexpr unsigned bit(Command c) {
 }
 constexpr unsigned BEFORE_COMMAND = bit(Command::None);
 constexpr unsigned EVERY_COMMAND = ~0u;
+constexpr unsigned AFTER_COMMAND = EVERY_COMMAND & ~BEFORE_COMMAND;
 constexpr unsigned CONVERTING = bit(Command::Load) | bit(Command::Save) | bit(Command::Convert);
 constexpr unsigned WRITING_XBM = bit(Command::Save) | bit(Command::Convert);
 // The steps and the 1-bit rule, which show takes for a picture too.
@@ -70,12 +71,19 @@ const char* takeThreads(const std::string& value, CommandLine* l) {
     return nullptr;
 }
 
-// Load writes PBM or PNG; save reads every netpbm kind and PNG; convert goes
-// either way, and is checked again once the way is known.
+// The format of what a command writes, where it writes more than one (load:
+// PBM or PNG; convert: XBM, PNG or PBM), and of what save reads, which
+// writes XBM alone.
 const char* takeFormat(const std::string& value, CommandLine* l) {
     const ImageFormat f = formatNamed(value);
     if (l->command == Command::Load) {
         if (f != ImageFormat::Pbm && f != ImageFormat::Png) return "--format is pbm or png";
+    } else if (l->command == Command::Convert) {
+        if (f != ImageFormat::Xbm && f != ImageFormat::Png && f != ImageFormat::Pbm)
+            return "--format is xbm, pbm or png: the output's format";
+        l->convertTo = f;
+        // An XBM is written from any picture; a PNG or PBM as a load writes it.
+        if (f == ImageFormat::Xbm) return nullptr;
     } else if (f != ImageFormat::Pbm && f != ImageFormat::Pnm && f != ImageFormat::Png) {
         return "--format is pbm, pgm, ppm, pam or png";
     }
@@ -194,6 +202,11 @@ const char* takeDescending(const std::string&, CommandLine* l) {
     return nullptr;
 }
 
+const char* takeProgmem(const std::string&, CommandLine* l) {
+    l->convert.progmem = true;
+    return nullptr;
+}
+
 const char* takeJson(const std::string&, CommandLine* l) {
     l->json = true;
     return nullptr;
@@ -222,7 +235,7 @@ const Option OPTIONS[] = {
     {"--help", "-h", false, EVERY_COMMAND, "", takeHelp},
     {"--out-dir", nullptr, true, CONVERTING, "to load, save and convert", takeOutDir},
     {"-j", nullptr, true, CONVERTING, "to load, save and convert", takeThreads},
-    {"--quiet", "-q", false, WRITING_XBM, TO_XBM, takeQuiet},
+    {"--quiet", "-q", false, AFTER_COMMAND, "after the command", takeQuiet},
     {"--format", nullptr, true, CONVERTING, "to load, save and convert", takeFormat},
     {"--name", nullptr, true, WRITING_XBM, TO_XBM, takeName},
     {"--rotate", nullptr, true, PICTURE_STEPS, TO_XBM, takeRotate},
@@ -234,6 +247,7 @@ const Option OPTIONS[] = {
     {"--gamma", nullptr, true, PICTURE_STEPS, TO_XBM, takeGamma},
     {"--invert", nullptr, false, PICTURE_STEPS, TO_XBM, takeInvert},
     {"--descending", nullptr, false, WRITING_XBM, TO_XBM, takeDescending},
+    {"--progmem", nullptr, false, WRITING_XBM, TO_XBM, takeProgmem},
     {"--json", nullptr, false, bit(Command::Info), "to info", takeJson},
     {"--ascii", nullptr, false, bit(Command::Show), "to show", takeAscii},
     {"--columns", nullptr, true, bit(Command::Show), "to show", takeColumns},
@@ -358,10 +372,8 @@ bool parseWords(int argc, char** argv, CommandLine* l, std::string* problem, int
             *problem = wrong;
             return false;
         }
-        // Only a conversion into XBM has warnings to keep quiet; the others
-        // change what is written.
-        if ((o->commands & ~bit(Command::Show)) == WRITING_XBM && o->take != takeQuiet &&
-            l->toXbmOnly.empty())
+        // What only a conversion into XBM (or a picture shown) takes.
+        if ((o->commands & ~bit(Command::Show)) == WRITING_XBM && l->toXbmOnly.empty())
             l->toXbmOnly = o->name;
         if (l->help) return true;
     }

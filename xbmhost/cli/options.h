@@ -30,7 +30,8 @@ struct CommandLine {
     bool batch = false; // --out-dir was given
     std::string outDir;
     int32_t threads = 0; // -j; 0: the cores this process may use
-    bool quiet = false;
+    bool quiet = false;   // -q: no warnings, for every command
+    ImageFormat convertTo = ImageFormat::Unknown; // convert's --format: what it writes
     std::string toXbmOnly; // the first option given that only writing XBM (or showing a picture) takes
     std::vector<std::string> files; // and for help, the command to describe
 };

@@ -17,14 +17,16 @@ const char OVERVIEW[] =
     "                            many files into DIR at once\n"
     "  show FILE                 look at an XBM file, or a picture as it would be\n"
     "                            saved, in the terminal\n"
-    "  info [--json] FILE...     the size of each XBM file, or why it is refused\n"
+    "  info [--json] FILE...     the size of each XBM file, the kind and size of a\n"
+    "                            picture, or why a file is refused\n"
     "  save IN OUT.xbm           convert, always into XBM (with --out-dir: many)\n"
     "  load FILE.xbm OUT         convert, always from XBM (with --out-dir: many)\n"
     "  help [COMMAND]            this text, or one command's usage and options\n"
     "\n"
     "Every command takes its options as --opt VALUE or --opt=VALUE, before or after\n"
     "the files; -- ends them. An option given twice is refused, and so is one the\n"
-    "command does not take. -h or --help after a command prints its options.\n"
+    "command does not take. -h or --help after a command prints its options; -q or\n"
+    "--quiet after any command silences its warnings.\n"
     "\n"
     "An output appears under its name only when complete; until then it is\n"
     "written beside it as .NAME.xbmhost-tmp-PID. Ctrl-C stops cleanly (status 130).\n"
@@ -55,10 +57,14 @@ const CommandUsage COMMANDS[] = {
     {"info",
      "usage: xbmhost info [--json] FILE...\n"
      "\n"
-     "Asks the module whether each file is an XBM image, and how large.\n"
+     "Asks the module whether each file is an XBM image, and how large. A picture\n"
+     "xbmhost reads is named with its kind and size (photo.jpg: a JPEG picture,\n"
+     "4000 x 3000, not an XBM file); a kind it does not read is named as such.\n"
      "  --json              one JSON object per file, in an array: name, width,\n"
      "                      height, bitsPerPixel and imageSize, or result, code and\n"
-     "                      meaning when the module refuses it\n",
+     "                      meaning when the module refuses it; for a picture,\n"
+     "                      name, kind, width and height\n"
+     "  -q, --quiet         no warnings\n",
      false},
     {"load",
      "usage: xbmhost load [OPTIONS] FILE.xbm OUT\n"
@@ -69,7 +75,8 @@ const CommandUsage COMMANDS[] = {
      "  --format pbm|png    the output format; by default OUT's extension (.pbm or\n"
      "                      .png) says, and a batch writes PBM. FILE '-' is standard\n"
      "                      input, OUT '-' standard output, PBM unless --format says\n"
-     "                      otherwise\n",
+     "                      otherwise\n"
+     "  -q, --quiet         no warnings\n",
      true},
     {"convert",
      "usage: xbmhost convert [OPTIONS] IN OUT\n"
@@ -79,8 +86,12 @@ const CommandUsage COMMANDS[] = {
      "IN is one (or, for IN '-', holds one). Any other picture into a PNG or PBM OUT\n"
      "is made through the module: saved as an XBM with save's options, then loaded,\n"
      "so OUT holds exactly the pixels the XBM would. A batch converts XBM files into\n"
-     "PBM (or --format png), or other pictures into XBM. It takes the options of save\n"
-     "and of load: see 'xbmhost help save' and 'xbmhost help load'.\n",
+     "PBM (or --format png), or other pictures into XBM (or with --format png or pbm\n"
+     "into the pictures their XBMs would be). It takes the options of save and of\n"
+     "load (see 'xbmhost help save' and 'xbmhost help load'), but for --format:\n"
+     "  --format F          what OUT is, whatever its name: xbm an XBM file of a\n"
+     "                      picture (convert --format xbm logo.png logo.h), pbm or\n"
+     "                      png a picture (OUT '-': standard output)\n",
      true},
     {"save",
      "usage: xbmhost save [OPTIONS] IN OUT.xbm\n"
@@ -116,6 +127,9 @@ const CommandUsage COMMANDS[] = {
      "A PBM is saved as it is unless turned, mirrored or resized.\n"
      "  --descending        write the rows from the bottom up: the picture upside\n"
      "                      down\n"
+     "  --progmem           declare the array for flash: static const unsigned char\n"
+     "                      NAME_bits[] PROGMEM, as AVR's drawXBitmap and drawXBMP\n"
+     "                      read it\n"
      "  -q, --quiet         no warnings\n",
      true},
     {"show",
@@ -127,12 +141,14 @@ const CommandUsage COMMANDS[] = {
      "'xbmhost help save').\n"
      "FILE '-' is standard input.\n"
      "  --ascii             plain ASCII characters instead\n"
-     "  --columns N         at most N characters a line (default: the terminal's)\n",
+     "  --columns N         at most N characters a line (default: the terminal's)\n"
+     "  -q, --quiet         no warnings\n",
      false},
     {"help",
      "usage: xbmhost help [COMMAND]\n"
      "\n"
-     "Prints the program's usage, or one command's usage and options.\n",
+     "Prints the program's usage, or one command's usage and options.\n"
+     "  -q, --quiet         taken, as by every command\n",
      false},
 };
 

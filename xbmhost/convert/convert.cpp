@@ -10,6 +10,7 @@
 #include "convert/picture_bits.h"
 #include "formats/picture_read.h"
 #include "formats/netpbm.h"
+#include "output/flash_text.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
 #include "platform/files.h"
@@ -165,6 +166,12 @@ bool pictureToXbm(const XbmModule* module, const std::string& in, const std::str
         *message = saveRefusal(staging, res, fileError);
         return false;
     }
+    const SystemError flavourError =
+        options.progmem ? flashFlavourFile(staging.file) : SystemError();
+    if (failed(flavourError)) {
+        *message = stagingFailure(staging, "write the file", flavourError);
+        return false;
+    }
     return stagingFolderCommit(&staging, XBM_ENDING, fileError, message);
 }
 
@@ -206,13 +213,16 @@ bool pictureThroughXbm(const XbmModule* module, const std::string& in, const std
                        const std::string& out, const ConvertOptions& options, std::string* message,
                        std::string* warnings) {
     ConvertOptions load;
-    load.format = out == "-" ? ImageFormat::Pbm : formatOfName(out);
-    if (!loadFormatWritable(load.format, out, message)) return false;
+    load.format = loadOutputFormat(out, options);
+    if (!pictureOutputWritable(load.format, out, message)) return false;
     std::string checked;
     if (out != "-" && !moduleName(out, &checked, message)) return false;
     if (outputIsInput(in, out, message)) return false;
+    // Here --format names the output: the picture is told by its bytes.
+    ConvertOptions read = options;
+    read.format = ImageFormat::Unknown;
     HostBitmap bits;
-    if (!pictureBitsOf(in, label, options, &bits, message, warnings)) return false;
+    if (!pictureBitsOf(in, label, read, &bits, message, warnings)) return false;
     if (interrupted()) return false;
     TemporaryFile xbm;
     if (!stageBits(module, bits, label, options, &xbm, message)) return false;
@@ -251,7 +261,17 @@ ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& optio
 
 bool loadFormatWritable(ImageFormat format, const std::string& out, std::string* message) {
     if (format != ImageFormat::Pbm && format != ImageFormat::Png) {
-        *message = out + ": the output must be .pbm or .png (or name the format with --format)";
+        *message = out + ": the output must be .pbm or .png (or name its format with --format " +
+                   "pbm or png)";
+        return false;
+    }
+    return true;
+}
+
+bool pictureOutputWritable(ImageFormat format, const std::string& out, std::string* message) {
+    if (format != ImageFormat::Pbm && format != ImageFormat::Png) {
+        *message = out + ": the output must be .xbm, .pbm or .png (or name its format with " +
+                   "--format xbm, pbm or png)";
         return false;
     }
     return true;

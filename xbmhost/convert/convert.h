@@ -31,6 +31,9 @@ bool convertFile(const XbmModule* module, Conversion conversion, const std::stri
 ImageFormat loadOutputFormat(const std::string& out, const ConvertOptions& options);
 // True when a load can write that format to out; false with *message naming out.
 bool loadFormatWritable(ImageFormat format, const std::string& out, std::string* message);
+// The same for a picture, which is made into XBM too: the kinds named are
+// .xbm, .png and .pbm.
+bool pictureOutputWritable(ImageFormat format, const std::string& out, std::string* message);
 
 // An input as the module and the picture readers are handed it: a file, or
 // standard input (a FIFO, a device) staged into a private temporary file.

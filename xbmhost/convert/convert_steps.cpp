@@ -47,7 +47,12 @@ std::string writingFailed(const RowSink& sink) {
 
 const char* const INTERRUPTED_REASON = "interrupted; the output was not written";
 
+// A reader that closed the pipe took what it wanted: the output it cut short
+// is said so, not as interrupted.
 std::string interruptedMessage(const std::string& out) {
+    if (interruptedByClosedPipe())
+        return (out == "-" ? "standard output" : out) +
+               ": its reader closed the pipe before the output was whole";
     return out + ": " + INTERRUPTED_REASON;
 }
 

@@ -23,6 +23,7 @@ struct ConvertOptions {
     OneBitRule rule;    // save: how grey becomes black and white
     HostSaveOptions save;
     std::string name; // --name: the identifier to write; empty: from the output's name
+    bool progmem = false; // --progmem: the array declared for flash (output/flash_text.h)
     // A batch compared every output with every input before it began, so a
     // conversion need not look again.
     bool outputsChecked = false;

@@ -60,37 +60,60 @@ void setBlack(HostBitmap* out, size_t rowLength, int32_t x, int32_t y) {
     byte = static_cast<uint8_t>(byte | bitOf(x));
 }
 
+// The pixels one rule is run over: a rectangle of levels, each row stride
+// apart and each pixel step apart (0 for an area of one level), drawn into
+// the bitmap at left, top. Pixels that fall inside skip are not drawn: there
+// the picture's own pixels go.
+struct Region {
+    const uint8_t* first;
+    size_t stride, step;
+    int32_t width, height;
+    int32_t left, top;
+    PictureArea skip; // width 0: none
+};
+
+uint8_t levelAt(const Region& r, int32_t x, int32_t y) {
+    return r.first[static_cast<size_t>(y) * r.stride + static_cast<size_t>(x) * r.step];
+}
+
+void drawBlack(const Region& r, HostBitmap* out, size_t rowLength, int32_t x, int32_t y) {
+    const int32_t bx = r.left + x, by = r.top + y;
+    const PictureArea& s = r.skip;
+    if (s.width != 0 && bx >= s.left && bx < s.left + s.width && by >= s.top &&
+        by < s.top + s.height)
+        return;
+    setBlack(out, rowLength, bx, by);
+}
+
 // Error diffusion over rows of linear light kept as integers. Each pixel
 // becomes black or white by the middle of linear light, and its error goes to
 // the neighbours ahead of it in the given shares. Rows run left to right, or
 // alternately both ways (serpentine) so that no drift builds to one side.
+// Error never leaves the region.
 struct Spread {
     int32_t dx, dy, weight;
 };
 
-bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t divisor,
-             bool serpentine, HostBitmap* out, size_t rowLength) {
-    const int32_t w = grey.width;
+bool diffuse(const Region& r, const Spread* spread, int32_t count, int32_t divisor, bool serpentine,
+             HostBitmap* out, size_t rowLength) {
+    const int32_t w = r.width;
     // Three rows of pending error (the row and the two after it), with a
     // margin of two pixels each side so that no neighbour is out of range.
     const size_t stride = static_cast<size_t>(w) + 4;
     std::vector<int32_t> error(3 * stride, 0);
-    for (int32_t y = 0; y < grey.height; ++y) {
+    for (int32_t y = 0; y < r.height; ++y) {
         if (interrupted()) return false;
         const bool backwards = serpentine && (y & 1) != 0;
         int32_t* here = &error[static_cast<size_t>(y % 3) * stride + 2];
         for (int32_t i = 0; i < w; ++i) {
             const int32_t x = backwards ? w - 1 - i : i;
-            const int32_t value =
-                LINEAR[grey.level[static_cast<size_t>(y) * static_cast<size_t>(w) +
-                                  static_cast<size_t>(x)]] +
-                here[x];
+            const int32_t value = LINEAR[levelAt(r, x, y)] + here[x];
             const bool black = value < LINEAR_MIDDLE;
-            if (black) setBlack(out, rowLength, x, y);
+            if (black) drawBlack(r, out, rowLength, x, y);
             const int32_t residue = value - (black ? 0 : LINEAR_WHITE);
             for (int32_t k = 0; k < count; ++k) {
                 const int32_t nx = x + (backwards ? -spread[k].dx : spread[k].dx);
-                if (nx < 0 || nx >= w || y + spread[k].dy >= grey.height) continue;
+                if (nx < 0 || nx >= w || y + spread[k].dy >= r.height) continue;
                 int32_t* row = &error[static_cast<size_t>((y + spread[k].dy) % 3) * stride + 2];
                 row[nx] += residue * spread[k].weight / divisor;
             }
@@ -98,6 +121,62 @@ bool diffuse(const GreyImage& grey, const Spread* spread, int32_t count, int32_t
         }
     }
     return true;
+}
+
+// One rule over one region, as if the region were the whole picture: the
+// ordered pattern starts at its corner and diffused error stays inside it.
+bool ruleOver(const Region& r, const OneBitRule& rule, int threshold, HostBitmap* out,
+              size_t rowLength) {
+    switch (rule.dither) {
+    case Dither::None:
+        for (int32_t y = 0; y < r.height; ++y) {
+            if (interrupted()) return false;
+            for (int32_t x = 0; x < r.width; ++x) {
+                if (levelAt(r, x, y) < threshold) drawBlack(r, out, rowLength, x, y);
+            }
+        }
+        return true;
+    case Dither::Ordered:
+        for (int32_t y = 0; y < r.height; ++y) {
+            if (interrupted()) return false;
+            for (int32_t x = 0; x < r.width; ++x) {
+                // Black where the light is below the cell's rank, taken at
+                // the middle of its 1/64 step.
+                const int32_t rank = BAYER[y & 7][x & 7];
+                const int32_t light = LINEAR[levelAt(r, x, y)];
+                if (light * 128 < (2 * rank + 1) * LINEAR_WHITE) drawBlack(r, out, rowLength, x, y);
+            }
+        }
+        return true;
+    case Dither::FloydSteinberg: {
+        static const Spread FS[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
+        return diffuse(r, FS, 4, 16, true, out, rowLength);
+    }
+    case Dither::Atkinson: {
+        // Six shares of 1/8: a quarter of the error is dropped by design,
+        // which keeps highlights and shadows clean.
+        static const Spread ATKINSON[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1},
+                                          {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
+        return diffuse(r, ATKINSON, 6, 8, false, out, rowLength);
+    }
+    }
+    return true;
+}
+
+bool barred(const GreyImage& grey) {
+    const PictureArea& a = grey.area;
+    return a.width != 0 && (a.width != grey.width || a.height != grey.height);
+}
+
+// The level of the bars: a pixel outside the picture's area, which a resize
+// centres, so that a bar lies above it, left of it, below it or right of it.
+uint8_t barLevel(const GreyImage& grey) {
+    const PictureArea& a = grey.area;
+    const bool below = a.top + a.height < grey.height;
+    const int32_t x = a.left > 0 || a.top > 0 || below ? 0 : grey.width - 1;
+    const int32_t y = a.top > 0 ? 0 : a.left > 0 ? a.top : below ? grey.height - 1 : 0;
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(grey.width);
+    return grey.level[at + static_cast<size_t>(x)];
 }
 
 } // namespace
@@ -144,6 +223,9 @@ bool otsuThreshold(const GreyImage& grey, int* threshold) {
     return true;
 }
 
+// Bars are drawn on their own, as a picture of their level the size of the
+// whole; the picture's area is then made as if it were alone at its size, so
+// that bars never change a pixel of it nor it one of theirs.
 bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out,
                   std::string* why) {
     HostBitmap bitmap;
@@ -152,55 +234,20 @@ bool greyToBitmap(const GreyImage& grey, const OneBitRule& rule, HostBitmap* out
     const size_t rowLength = static_cast<size_t>(hostRowLength(grey.width));
     bitmap.bits.assign(rowLength * static_cast<size_t>(grey.height), 0);
     const size_t w = static_cast<size_t>(grey.width);
-    bool done = true;
-    switch (rule.dither) {
-    case Dither::None: {
-        int threshold = rule.threshold;
-        if (rule.otsu && !otsuThreshold(grey, &threshold)) {
-            done = false;
-            break;
-        }
-        for (int32_t y = 0; y < grey.height; ++y) {
-            if (interrupted()) {
-                done = false;
-                break;
-            }
-            for (int32_t x = 0; x < grey.width; ++x) {
-                if (grey.level[static_cast<size_t>(y) * w + static_cast<size_t>(x)] < threshold)
-                    setBlack(&bitmap, rowLength, x, y);
-            }
-        }
-        break;
-    }
-    case Dither::Ordered:
-        for (int32_t y = 0; y < grey.height; ++y) {
-            if (interrupted()) {
-                done = false;
-                break;
-            }
-            for (int32_t x = 0; x < grey.width; ++x) {
-                // Black where the light is below the cell's rank, taken at
-                // the middle of its 1/64 step.
-                const int32_t rank = BAYER[y & 7][x & 7];
-                const int32_t light =
-                    LINEAR[grey.level[static_cast<size_t>(y) * w + static_cast<size_t>(x)]];
-                if (light * 128 < (2 * rank + 1) * LINEAR_WHITE) setBlack(&bitmap, rowLength, x, y);
-            }
-        }
-        break;
-    case Dither::FloydSteinberg: {
-        static const Spread FS[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
-        done = diffuse(grey, FS, 4, 16, true, &bitmap, rowLength);
-        break;
-    }
-    case Dither::Atkinson: {
-        // Six shares of 1/8: a quarter of the error is dropped by design,
-        // which keeps highlights and shadows clean.
-        static const Spread ATKINSON[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1},
-                                          {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
-        done = diffuse(grey, ATKINSON, 6, 8, false, &bitmap, rowLength);
-        break;
-    }
+    int threshold = rule.threshold;
+    bool done = rule.dither != Dither::None || !rule.otsu || otsuThreshold(grey, &threshold);
+    if (done && barred(grey)) {
+        const uint8_t level = barLevel(grey);
+        const PictureArea& a = grey.area;
+        const Region bars = {&level, 0, 0, grey.width, grey.height, 0, 0, a};
+        const size_t corner = static_cast<size_t>(a.top) * w + static_cast<size_t>(a.left);
+        const uint8_t* first = &grey.level[corner];
+        const Region inner = {first, w, 1, a.width, a.height, a.left, a.top, PictureArea()};
+        done = ruleOver(bars, rule, threshold, &bitmap, rowLength) &&
+               ruleOver(inner, rule, threshold, &bitmap, rowLength);
+    } else if (done) {
+        const Region whole = {grey.level.data(), w, 1, grey.width, grey.height, 0, 0, {}};
+        done = ruleOver(whole, rule, threshold, &bitmap, rowLength);
     }
     if (!done) {
         *why = "interrupted";

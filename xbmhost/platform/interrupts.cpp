@@ -83,6 +83,14 @@ bool interrupted() {
     return g_signal.load(std::memory_order_relaxed) != 0;
 }
 
+bool interruptedByClosedPipe() {
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    return false;
+#else
+    return g_signal.load() == SIGPIPE;
+#endif
+}
+
 void interruptsFinish() {
     const int number = g_signal.load();
     fflush(stdout);

@@ -14,6 +14,8 @@ void interruptsCatch();
 
 // True once a stop was asked for.
 bool interrupted();
+// True when that stop was a broken pipe: a reader closed the pipe written to.
+bool interruptedByClosedPipe();
 
 // Ends the process for the stop that was asked for, as main's last step: the
 // exit status is 128 + the signal's number (130 for Ctrl-C).

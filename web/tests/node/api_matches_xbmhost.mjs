@@ -80,7 +80,8 @@ const OPTIONS = [
   { rotate: 90 }, { rotate: 180 }, { rotate: 270 }, { flip: "h" }, { flip: "v" },
   { invert: true }, { background: "black" }, { background: "#336699" }, { gamma: 2.2 }, { gamma: 0.5 },
   { descending: true }, { name: "icon" }, { output: "dir/my-icon.xbm" }, { output: "keyboard-shortcuts.xbm" },
-  { output: "9lives.xbm" }, { format: "pgm" }, { quiet: true },
+  { output: "9lives.xbm" }, { format: "pgm" }, { quiet: true }, { progmem: true },
+  { progmem: true, descending: true, output: "logo.xbm" },
   { resize: "128x64", dither: "floyd-steinberg", invert: true, background: "black" },
   { resize: "64x32", threshold: "auto", rotate: 90, flip: "h", gamma: 1.8 },
   { resize: "x48", dither: "atkinson", background: "#ff0000", name: "logo", output: "x.xbm" },
@@ -100,6 +101,7 @@ const REFUSED = [
   { name: "9x" }, { name: "shortcut" }, { name: "a-b" }, { background: "grey" }, { background: "#12345" },
   { gamma: 20 }, { gamma: "1.234" }, { json: true }, { ascii: true }, { columns: 3 }, { foo: 1 },
   { invert: "yes" }, { format: "gif" }, { version: true }, { resize: "99999x99999!" }, { resize: "4096x4096!" },
+  { progmem: "yes" },
 ];
 for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), options);
 
@@ -115,7 +117,8 @@ for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", 
     { resize: "128x64", gamma: 2.2, invert: true }, { resize: "128x64", descending: true, name: "n" },
     { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 },
     { rotate: 90, dither: "ordered" }, { background: "#336699", resize: "64x64" }, { background: "black" },
-    { background: "white", resize: "64x64" }, { background: "#336699", resize: "64x64" }, { quiet: true }])
+    { background: "white", resize: "64x64" }, { background: "#336699", resize: "64x64" }, { quiet: true },
+    { resize: "128x64", progmem: true }, { resize: "128x64", dither: "atkinson", background: "#808080" }])
     await check(`${name} opened`, bytes, options, await answerOf(picture.convert(options)));
   picture.close();
 }
