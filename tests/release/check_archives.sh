@@ -40,7 +40,7 @@ for f in $module include/xbmfilter.h share/doc/xbmfilter/LICENSE \
          share/doc/xbmfilter/CHANGELOG.md bin/xbmhost share/man/man1/xbmhost.1.gz; do
   [ -e "$linux/$f" ] || fail "$top.tar.gz lacks $f"
 done
-"$linux/bin/xbmhost" --version | grep -qx "module: $(cd "$(dirname "$linux/$module")" && pwd -P)/libxbmfilter.so" \
+"$linux/bin/xbmhost" --version | grep -qxF "module: $(cd "$(dirname "$linux/$module")" && pwd -P)/libxbmfilter.so" \
   || fail "the unpacked xbmhost loads another module"
 round_trip "linux archive" "$root/samples" "$work/linux-samples" "$linux/bin/xbmhost"
 (cd "$work/linux" && tar xzf "$packages/$top-debug.tar.gz")
