@@ -90,7 +90,10 @@ big=$(cd "$work/root" && find usr/share/doc -type f -size +4k ! -name '*.gz' ! -
 [ -z "$big" ] || fail "documents over 4 KiB left uncompressed: $big"
 round_trip "unpacked packages" "$root/samples" "$work/samples" "$work/root/usr/bin/xbmhost"
 
-if [ "${XBM_TEST_DEB_INSTALL:-}" != 1 ] && [ "${CI:-}" != true ]; then
+if [ "${XBM_TEST_DEB_INSTALL:-}" = 0 ]; then
+  echo "packages not installed on this machine (XBM_TEST_DEB_INSTALL=0)"
+  exit 0
+elif [ "${XBM_TEST_DEB_INSTALL:-}" != 1 ] && [ "${CI:-}" != true ]; then
   echo "packages not installed on this machine (CI does; XBM_TEST_DEB_INSTALL=1 to do it here)"
   exit 0
 fi
