@@ -50,9 +50,9 @@ field() { dpkg-deb -f "$1" "$2"; }
 grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*), libgcc-s1 (>= [0-9.]*), libgif7 (>= [0-9.]*), libjpeg62-turbo (>= [0-9.]*), libspng0 (>= [0-9.]*), libstdc++6 (>= [0-9.]*)$" \
   <<<"$(field "$host_deb" Depends)" || fail "xbmhost Depends: $(field "$host_deb" Depends)"
 [ -z "$(field "$host_deb" Recommends)" ] || fail "xbmhost Recommends: $(field "$host_deb" Recommends)"
-for row in "$module_deb same" "$dev_deb same" "$host_deb foreign"; do
-  deb=${row% *}
-  [ "$(field "$deb" Multi-Arch)" = "${row#* }" ] || fail "$(basename "$deb"): Multi-Arch: $(field "$deb" Multi-Arch)"
+for row in "$module_deb|same" "$dev_deb|same" "$host_deb|foreign"; do
+  deb=${row%|*}
+  [ "$(field "$deb" Multi-Arch)" = "${row##*|}" ] || fail "$(basename "$deb"): Multi-Arch: $(field "$deb" Multi-Arch)"
 done
 synopses=$(for deb in "$module_deb" "$dev_deb" "$host_deb"; do field "$deb" Description | head -1; done)
 [ "$(sort -u <<<"$synopses" | wc -l)" -eq 3 ] || fail "the packages share a synopsis: $synopses"
