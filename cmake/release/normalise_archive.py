@@ -30,9 +30,16 @@ def normalise_tar(path):
 def normalise_zip(path):
     buffer = io.BytesIO()
     with zipfile.ZipFile(path) as source, zipfile.ZipFile(buffer, "w") as target:
+        seen = set()
         for old in sorted(source.infolist(), key=lambda i: i.filename):
-            info = zipfile.ZipInfo(old.filename, old.date_time)
             folder = old.filename.endswith("/")
+            # CPack writes a folder shared by two components twice.
+            if old.filename in seen:
+                if folder:
+                    continue
+                sys.exit(f"normalise_archive: {path} holds {old.filename} twice")
+            seen.add(old.filename)
+            info = zipfile.ZipInfo(old.filename, old.date_time)
             info.create_system = 3  # Unix, so that the mode is read
             info.external_attr = ((0o040000 if folder else 0o100000)
                                   | plain_mode(old.external_attr >> 16, folder)) << 16

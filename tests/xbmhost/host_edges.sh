@@ -116,7 +116,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 for row in "${reasons[@]}"; do
   IFS='|' read -r command expected <<< "$row"
-  status=0; $host $command > stdout.txt 2> stderr.txt || status=$?
+  read -ra words <<< "$command"
+  status=0; "$host" "${words[@]}" > stdout.txt 2> stderr.txt || status=$?
   [ $status -eq 1 ] || fail "$command: answered $status"
   grep -qxF "$expected" stderr.txt stdout.txt || fail "$command: $(cat stderr.txt stdout.txt)"
   [ ! -e x.pbm ] && [ ! -e x.xbm ] || fail "$command: an output was made"
