@@ -23,6 +23,27 @@ changes=$(ls "$debian"/xbmfilter_*_i386.changes)
 version=$(dpkg-deb -f "$module_deb" Version)
 upstream=${version%-*}
 
+# dh_strip made the -dbgsym packages: the debug information of the module
+# and of xbmhost, by their build IDs. The tree they were stripped from is the
+# one the install step left whole (under DEB_BUILD_OPTIONS=nostrip it is
+# what the packages hold).
+tmp="$(ls -d "$debian"/xbmfilter-*/debian/tmp)"
+for row in "xbmfilter|usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so" "xbmhost|usr/bin/xbmhost"; do
+  package=${row%%|*}; binary=${row#*|}
+  dbgsym=$(ls "$packages/${package}-dbgsym_${version}_i386.deb") || fail "no ${package}-dbgsym package"
+  file -b "$tmp/$binary" | grep -q "with debug_info, not stripped" \
+    || fail "/$binary was installed stripped: $(file -b "$tmp/$binary")"
+  id=$(readelf -n "$tmp/$binary" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+  grep -q " \./usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug$" <<<"$(dpkg-deb -c "$dbgsym")" \
+    || fail "$(basename "$dbgsym") holds no debug file for /$binary (build ID $id)"
+  [ "$(dpkg-deb -f "$dbgsym" Depends)" = "$package (= $version)" ] || fail "$(basename "$dbgsym") Depends"
+done
+echo "dbgsym: the module's and xbmhost's debug information by build ID, from a tree installed whole"
+# The unit tests ran in the package's build.
+grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$debian/../debian-build.log" \
+  || fail "the package build ran no unit tests"
+echo "package build: $(grep -m1 '^100% tests passed' "$debian/../debian-build.log")"
+
 # Every tag fails but these:
 #   no-homepage-field, upstream-metadata-missing-bug-tracking,
 #   upstream-metadata-missing-repository: there is no public web site, bug
@@ -50,6 +71,9 @@ field() { dpkg-deb -f "$1" "$2"; }
 grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*), libgcc-s1 (>= [0-9.]*), libgif7 (>= [0-9.]*), libjpeg62-turbo (>= [0-9.]*), libspng0 (>= [0-9.]*), libstdc++6 (>= [0-9.]*)$" \
   <<<"$(field "$host_deb" Depends)" || fail "xbmhost Depends: $(field "$host_deb" Depends)"
 [ -z "$(field "$host_deb" Recommends)" ] || fail "xbmhost Recommends: $(field "$host_deb" Recommends)"
+# stb_image and stb_image_resize are compiled in.
+[ "$(field "$host_deb" Static-Built-Using)" = "libstb (= $(dpkg-query -W -f='${source:Version}' libstb-dev:i386))" ] \
+  || fail "xbmhost Static-Built-Using: $(field "$host_deb" Static-Built-Using)"
 for row in "$module_deb|same" "$dev_deb|same" "$host_deb|foreign"; do
   deb=${row%|*}
   [ "$(field "$deb" Multi-Arch)" = "${row##*|}" ] || fail "$(basename "$deb"): Multi-Arch: $(field "$deb" Multi-Arch)"
