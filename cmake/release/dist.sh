@@ -83,9 +83,8 @@ else
 fi
 
 # The Debian source package, the source archive being its .orig.tar.gz, and
-# its binary packages, cross-built for i386 with Debian's i686 cross compilers
-# (named in CC and CXX, as dpkg-architecture asks). A snapshot gets an entry
-# of its own at the top of debian/changelog.
+# its binary packages, cross-built for i386 with the multilib compilers. A
+# snapshot gets an entry of its own at the top of debian/changelog.
 debian="$work/debian"
 mkdir "$debian"
 cp "$source" "$debian/xbmfilter_$version.orig.tar.gz"
@@ -108,8 +107,7 @@ if ! head -1 "$unpacked/debian/changelog" | grep -q "^xbmfilter ($version-"; the
   } > "$debian/changelog" && mv "$debian/changelog" "$unpacked/debian/changelog"
 fi
 echo "dist: building the Debian packages in $debian"
-(cd "$unpacked" && CC=i686-linux-gnu-gcc CXX=i686-linux-gnu-g++ \
-  DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -ai386 -Pcross \
+(cd "$unpacked" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -ai386 -Pcross \
   >"$work/debian-build.log" 2>&1) || { tail -20 "$work/debian-build.log" >&2; exit 1; }
 cp "$debian"/*.orig.tar.gz "$debian"/*.dsc "$debian"/*.debian.tar.xz "$debian"/*.deb "$out"/
 
