@@ -43,6 +43,24 @@ echo "dbgsym: the module's and xbmhost's debug information by build ID, from a t
 grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$debian/../debian-build.log" \
   || fail "the package build ran no unit tests"
 echo "package build: $(grep -m1 '^100% tests passed' "$debian/../debian-build.log")"
+# The source package built again with DEB_BUILD_OPTIONS=nostrip nocheck: the
+# three packages alone, their binaries whole, no test built or run.
+mkdir "$work/nostrip"
+(cd "$work/nostrip" && dpkg-source -q -x "$dsc" source >/dev/null 2>&1) || fail "dpkg-source -x $(basename "$dsc")"
+(cd "$work/nostrip/source" && DEB_BUILD_OPTIONS="nostrip nocheck parallel=$(nproc)" \
+  dpkg-buildpackage -us -uc -b -ai386 -Pcross > "$work/nostrip/build.log" 2>&1) \
+  || { tail -20 "$work/nostrip/build.log"; fail "the nostrip nocheck build"; }
+built=$(cd "$work/nostrip" && ls ./*.deb | sed 's|^\./||' | tr '\n' ' ')
+[ "$built" = "xbmfilter-dev_${version}_i386.deb xbmfilter_${version}_i386.deb xbmhost_${version}_i386.deb " ] \
+  || fail "nostrip built $built"
+for row in "xbmfilter_${version}_i386.deb|usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so" \
+           "xbmhost_${version}_i386.deb|usr/bin/xbmhost"; do
+  dpkg-deb -x "$work/nostrip/${row%%|*}" "$work/nostrip/root"
+  file -b "$work/nostrip/root/${row#*|}" | grep -q "with debug_info, not stripped" \
+    || fail "nostrip: /${row#*|} was stripped"
+done
+if grep -q 'tests passed\|xbm_unit_tests' "$work/nostrip/build.log"; then fail "nocheck: tests were built or run"; fi
+echo "nostrip nocheck: $built- binaries whole, no -dbgsym, no test built"
 
 # Every tag fails but these:
 #   no-homepage-field, upstream-metadata-missing-bug-tracking,
