@@ -41,7 +41,7 @@ has_notices() {
 
 # The source archive: the committed tree in one folder, stamped with its commit,
 # and that stamp gives the same version as the checkout it came from.
-source=$(ls "$packages"/xbmfilter-*.tar.gz | grep -v -e '-linux-i386' | head -1)
+source=$(ls "$packages"/xbmfilter-*.tar.gz | grep -v -e '-linux-i386' | sed -n 1p)
 [ -n "$source" ] || fail "no source archive"
 top="$(basename "$source" .tar.gz)"
 mkdir "$work/source"

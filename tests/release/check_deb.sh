@@ -96,7 +96,7 @@ for row in "$module_deb|same" "$dev_deb|same" "$host_deb|foreign"; do
   deb=${row%|*}
   [ "$(field "$deb" Multi-Arch)" = "${row##*|}" ] || fail "$(basename "$deb"): Multi-Arch: $(field "$deb" Multi-Arch)"
 done
-synopses=$(for deb in "$module_deb" "$dev_deb" "$host_deb"; do field "$deb" Description | head -1; done)
+synopses=$(for deb in "$module_deb" "$dev_deb" "$host_deb"; do field "$deb" Description | sed -n 1p; done)
 [ "$(sort -u <<<"$synopses" | wc -l)" -eq 3 ] || fail "the packages share a synopsis: $synopses"
 for deb in "$module_deb" "$dev_deb" "$host_deb"; do
   [ "$(field "$deb" Architecture)" = i386 ] || fail "$(basename "$deb"): architecture"
@@ -125,7 +125,7 @@ has "$host_deb" usr/bin/xbmhost usr/share/man/man1/xbmhost.1.gz \
   usr/share/bash-completion/completions/xbmhost
 # The Debian changelog names the packages' version in its first entry.
 dpkg-deb --fsys-tarfile "$module_deb" | tar -xO ./usr/share/doc/xbmfilter/changelog.Debian.gz | gunzip \
-  | head -1 | grep -q "^xbmfilter ($version) " || fail "the Debian changelog's first entry is not $version"
+  | sed -n 1p | grep -q "^xbmfilter ($version) " || fail "the Debian changelog's first entry is not $version"
 
 for deb in "$module_deb" "$dev_deb" "$host_deb"; do dpkg-deb -x "$deb" "$work/root"; done
 big=$(cd "$work/root" && find usr/share/doc -type f -size +4k ! -name '*.gz' ! -name copyright ! -path '*/examples/*')
