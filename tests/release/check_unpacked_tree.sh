@@ -4,7 +4,9 @@
 # its tests there, the release checks included (bar this one, and bar
 # installing the Debian packages, which the outer run does). The archive is
 # this checkout's git archive (committed files only); a tree with no git is
-# copied as it is.
+# copied as it is. The tree goes to a folder of its own in TMPDIR, so that
+# its paths stay short wherever this runs (Wine knows no path over 260
+# characters); the logs stay in WORK-DIR.
 # usage: check_unpacked_tree.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,7 +15,9 @@ root="$(cd "$here/../.." && pwd)"
 work="$1"
 rm -rf "$work"; mkdir -p "$work"
 version=$(version_of "$root")
-folder="$work/unpacked+plus ~tilde/xbmfilter-$version"
+top_folder=$(mktemp -d "${TMPDIR:-/tmp}/xbm+ ~XXXXXX")
+trap 'rm -rf "$top_folder"' EXIT
+folder="$top_folder/xbmfilter-$version"
 mkdir -p "$folder"
 top=$(git -C "$root" rev-parse --show-toplevel 2>/dev/null) || top=""
 if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(cd "$root" && pwd -P)" ]; then
