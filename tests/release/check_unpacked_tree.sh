@@ -17,6 +17,8 @@ rm -rf "$work"; mkdir -p "$work"
 version=$(version_of "$root")
 top_folder=$(mktemp -d "${TMPDIR:-/tmp}/xbm+ ~XXXXXX")
 trap 'rm -rf "$top_folder"' EXIT
+# Open to others, as an unpacked tree is: the checks run some steps as nobody.
+chmod 755 "$top_folder"
 folder="$top_folder/xbmfilter-$version"
 mkdir -p "$folder"
 top=$(git -C "$root" rev-parse --show-toplevel 2>/dev/null) || top=""
