@@ -3,16 +3,22 @@
 # with the stand-in kernel, its manual page and shell completion (example).
 # Installed binaries are stripped copies made in the build; their debug
 # information goes beside them in the "debug" component, installed only when
-# asked for by name (--component debug). Components whose names start with
-# "deb" hold what only the Debian packages carry.
+# asked for by name (--component debug). With XBM_SPLIT_DEBUG off, as the
+# Debian packages build, the binaries are installed as built, for dh_strip to
+# strip into -dbgsym packages, or to leave whole under nostrip.
 include(CMakePackageConfigHelpers)
+option(XBM_SPLIT_DEBUG "Install stripped binaries, their debug information apart" ON)
 
-if(NOT CMAKE_OBJCOPY)
+if(XBM_SPLIT_DEBUG AND NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "objcopy is needed to ship stripped binaries")
 endif()
 
 # xbm_ship(TARGET FILE-NAME DESTINATION COMPONENT STRIP-MODE FILES|PROGRAMS)
 function(xbm_ship target file destination component mode kind)
+  if(NOT XBM_SPLIT_DEBUG)
+    install(${kind} $<TARGET_FILE:${target}> DESTINATION ${destination} COMPONENT ${component})
+    return()
+  endif()
   set(stripped ${CMAKE_BINARY_DIR}/ship/${file})
   set(debug ${CMAKE_BINARY_DIR}/ship/${file}.debug)
   add_custom_command(OUTPUT ${stripped} ${debug}
@@ -130,3 +136,17 @@ endif()
 install(FILES CHANGELOG.md DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT docs)
 # The Debian packages carry the licence in their copyright file instead.
 install(FILES LICENSE DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT licence)
+# The licences of the code of others compiled into the binaries (stb, and
+# winpthreads on Windows), from the headers and packages this build used.
+if(WIN32)
+  set(XBM_NOTICES_SYSTEM win32)
+else()
+  set(XBM_NOTICES_SYSTEM linux)
+endif()
+set(XBM_NOTICES ${CMAKE_BINARY_DIR}/ship/THIRD-PARTY-NOTICES.txt)
+add_custom_command(OUTPUT ${XBM_NOTICES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/ship
+  COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/release/notices.sh ${XBM_NOTICES_SYSTEM} ${XBM_NOTICES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/release/notices.sh VERBATIM)
+add_custom_target(third_party_notices ALL DEPENDS ${XBM_NOTICES})
+install(FILES ${XBM_NOTICES} DESTINATION ${XBM_INSTALL_DOCDIR} COMPONENT licence)

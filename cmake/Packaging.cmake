@@ -30,6 +30,8 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # Every file in a package gets the commit's time, fixed owners and modes.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/release/normalise_staging.cmake)
+# ... and owner and group 0 whoever packs them.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/release/normalise_packages.cmake)
 
 include(CPack)
 cpack_add_component_group(release)

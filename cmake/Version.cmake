@@ -10,11 +10,14 @@
 #                                                      next and in order
 # The commit comes from git, or in a source archive from the stamp git archive
 # writes into cmake/source-commit.txt (export-subst); a snapshot with neither is
-# X.Y.Z+unknown, with a warning. A release is refused where it would be a
+# X.Y.Z+git0.unknown, with a warning, which sorts after X.Y.Z and before
+# every dated snapshot of it. A release is refused where it would be a
 # second one of its version: another commit listed for it in
-# cmake/releases.txt, a tag vX.Y.Z on another commit, or, in git, a later
-# commit than the one that dated its section. A tag v* on a commit that is not
-# that release is refused too. -DXBM_VERSION=... overrides it all. Also sets
+# cmake/releases.txt, a commit made on another than the one the release's
+# line there names ("X.Y.Z follows COMMIT", which the release commit writes;
+# the archive stamp names the parent too), a tag vX.Y.Z on another commit,
+# or, in a full git clone, a later commit than the one that dated its
+# section. A tag v* on a commit that is not that release is refused too. -DXBM_VERSION=... overrides it all. Also sets
 # XBM_SOURCE_EPOCH, the commit's time (empty when unknown), and
 # XBM_VERSION_ORIGIN, a word on where the commit came from.
 #
@@ -47,22 +50,30 @@ function(xbm_changelog_opening source base out)
   set(${out} release PARENT_SCOPE)
 endfunction()
 
-# xbm_recorded_release(SOURCE VERSION OUT): the commit cmake/releases.txt lists
-# for VERSION, or "".
-function(xbm_recorded_release source version out)
+# xbm_recorded_release(SOURCE VERSION OUT FOLLOWS): the commit cmake/releases.txt
+# lists for VERSION, or "", and the commit it names as the one VERSION was
+# made on ("VERSION follows COMMIT"), or "".
+function(xbm_recorded_release source version out follows)
   set(${out} "" PARENT_SCOPE)
+  set(${follows} "" PARENT_SCOPE)
+  string(REPLACE "." "\\." pattern "${version}")
   file(STRINGS ${source}/cmake/releases.txt records REGEX "^[0-9]")
   foreach(record ${records})
-    if(record MATCHES "^${version} ([0-9a-f]+)$")
+    if(record MATCHES "^${pattern} ([0-9a-f]+)$")
       set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    elseif(record MATCHES "^${pattern} follows ([0-9a-f]+)$")
+      set(${follows} ${CMAKE_MATCH_1} PARENT_SCOPE)
     endif()
   endforeach()
 endfunction()
 
-# xbm_check_release(SOURCE BASE KIND ORIGIN HASH TAGS): stops a second release
-# of BASE, and a tag on a commit that is not the release it names. HASH may be
-# "" (no commit known), TAGS the tags v* at the commit ("" in a source archive).
-function(xbm_check_release source base kind origin hash tags)
+# xbm_check_release(SOURCE BASE KIND ORIGIN HASH PARENT TAGS): stops a second
+# release of BASE, and a tag on a commit that is not the release it names.
+# HASH and PARENT (its first parent) may be "" (no commit known), TAGS the
+# tags v* at the commit ("" in a source archive). A release not listed yet is
+# the commit made on the one its line "BASE follows COMMIT" names: that holds
+# in a shallow clone and in a source archive too, whose stamp names the parent.
+function(xbm_check_release source base kind origin hash parent tags)
   foreach(tag ${tags})
     if(kind STREQUAL "snapshot")
       message(FATAL_ERROR "the commit is tagged ${tag} but CHANGELOG.md opens with Unreleased: "
@@ -74,10 +85,24 @@ function(xbm_check_release source base kind origin hash tags)
   if(NOT kind STREQUAL "release")
     return()
   endif()
-  xbm_recorded_release(${source} ${base} recorded)
+  xbm_recorded_release(${source} ${base} recorded follows)
   if(NOT recorded STREQUAL "" AND NOT recorded STREQUAL hash)
     message(FATAL_ERROR "${base} was released from commit ${recorded} (cmake/releases.txt); "
       "this tree is another: open a \"## Unreleased\" section in CHANGELOG.md")
+  endif()
+  if(recorded STREQUAL "")
+    if(follows STREQUAL "")
+      message(FATAL_ERROR "CHANGELOG.md opens with release ${base}, but cmake/releases.txt "
+        "names no commit it follows: the release commit adds \"${base} follows PARENT\" there, "
+        "PARENT being the commit it is made on")
+    elseif(hash STREQUAL "")
+      message(FATAL_ERROR "no git history and no archive stamp: nothing shows that this tree "
+        "is release ${base}; set -DXBM_VERSION=... to say what it is")
+    elseif(NOT parent STREQUAL follows)
+      message(FATAL_ERROR "${base} is the commit made on ${follows} (cmake/releases.txt); this "
+        "commit follows ${parent}, so it is a later one: open a \"## Unreleased\" section in "
+        "CHANGELOG.md")
+    endif()
   endif()
   if(NOT origin STREQUAL "git")
     return()
@@ -89,7 +114,13 @@ function(xbm_check_release source base kind origin hash tags)
       "this tree is another: open a \"## Unreleased\" section in CHANGELOG.md")
   endif()
   # The release is the commit that dated its section; a later one that still
-  # opens with it has not opened a new section.
+  # opens with it has not opened a new section. (A shallow clone's oldest
+  # commits seem to add every line they hold: no proof either way there.)
+  execute_process(COMMAND ${XBM_GIT} -C ${source} rev-parse --is-shallow-repository
+    OUTPUT_VARIABLE shallow OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(shallow STREQUAL "true")
+    return()
+  endif()
   execute_process(COMMAND ${XBM_GIT} -C ${source} log -1 --format=%H "-S## ${base} (" -- CHANGELOG.md
     OUTPUT_VARIABLE dated OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(NOT dated STREQUAL "" AND NOT dated STREQUAL hash)
@@ -103,6 +134,7 @@ endfunction()
 function(xbm_source_version source base)
   set(epoch "")
   set(hash "")
+  set(parent "")
   set(tags "")
   set(origin "unknown")
   find_program(XBM_GIT git)
@@ -124,6 +156,12 @@ function(xbm_source_version source base)
     string(REPLACE "\n" ";" commit "${commit}")
     list(GET commit 0 hash)
     list(GET commit 1 epoch)
+    # From the commit itself: a shallow clone's log hides the parents of its oldest.
+    execute_process(COMMAND ${XBM_GIT} -C ${source} cat-file commit ${hash}
+      OUTPUT_VARIABLE object COMMAND_ERROR_IS_FATAL ANY)
+    if(object MATCHES "\nparent ([0-9a-f]+)")
+      set(parent ${CMAKE_MATCH_1})
+    endif()
     execute_process(COMMAND ${XBM_GIT} -C ${source} tag --points-at HEAD --list "v[0-9]*"
       OUTPUT_VARIABLE tags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" tags "${tags}")
@@ -131,18 +169,19 @@ function(xbm_source_version source base)
   else()
     file(READ ${source}/cmake/source-commit.txt stamp)
     string(STRIP "${stamp}" stamp)
-    if(stamp MATCHES "^([0-9a-f]+) ([0-9]+)$")
+    if(stamp MATCHES "^([0-9a-f]+) ([0-9]+)( ([0-9a-f]+))?( [0-9a-f ]+)?$")
       set(hash ${CMAKE_MATCH_1})
       set(epoch ${CMAKE_MATCH_2})
+      set(parent "${CMAKE_MATCH_4}")
       set(origin "archive")
     endif()
   endif()
   xbm_changelog_opening(${source} ${base} kind)
-  xbm_check_release(${source} ${base} ${kind} ${origin} "${hash}" "${tags}")
+  xbm_check_release(${source} ${base} ${kind} ${origin} "${hash}" "${parent}" "${tags}")
   if(kind STREQUAL "release")
     set(version ${base})
   elseif(epoch STREQUAL "")
-    set(version "${base}+unknown")
+    set(version "${base}+git0.unknown")
   else()
     execute_process(COMMAND date -u -d @${epoch} +%Y%m%d.%H%M%S
       OUTPUT_VARIABLE stamp OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -174,7 +213,7 @@ if(DEFINED XBM_VERSION AND NOT XBM_VERSION STREQUAL "")
 else()
   xbm_source_version(${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
 endif()
-if(XBM_VERSION MATCHES "\\+unknown$")
+if(XBM_VERSION MATCHES "\\+git0\\.unknown$")
   message(WARNING "no git history and no archive stamp: this build calls itself ${XBM_VERSION}; "
     "set -DXBM_VERSION=... to say which commit it is")
 else()

@@ -11,7 +11,8 @@
  * Every field below sits at a fixed byte offset; bytes not named belong to the
  * host and are never touched. All files are reached through the host kernel
  * library VELKOR32, whose six operations xbmfilter_kernel.h declares; the host
- * guide (share/doc/xbmfilter/host-guide.md) says what each must do.
+ * guide (share/doc/xbmfilter/host-guide.md, or host-guide.md.gz as the Debian
+ * package installs it) says what each must do.
  */
 #ifndef XBMFILTER_H
 #define XBMFILTER_H

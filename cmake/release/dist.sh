@@ -52,15 +52,17 @@ only_ours() { # FOLDER PATTERN...: true when every entry of FOLDER matches a pat
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || refuse "$out is not a folder"
   stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter_*.debian.tar.xz' \
-    'xbmfilter_*.dsc' 'xbmfilter*.deb' 'xbmhost_*.deb' SHA256SUMS) ||
+    'xbmfilter_*.dsc' 'xbmfilter*.deb' 'xbmhost_*.deb' 'xbmhost-dbgsym_*.deb' SHA256SUMS) ||
     refuse "$out holds $stray, which dist did not make"
   rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter_*.debian.tar.xz \
-    "$out"/xbmfilter_*.dsc "$out"/xbmfilter*.deb "$out"/xbmhost_*.deb "$out"/SHA256SUMS
+    "$out"/xbmfilter_*.dsc "$out"/xbmfilter*.deb "$out"/xbmhost_*.deb "$out"/xbmhost-dbgsym_*.deb \
+    "$out"/SHA256SUMS
 fi
 if [ -e "$work" ] || [ -L "$work" ]; then
   [ -d "$work" ] && [ ! -L "$work" ] || refuse "$work is not a folder"
-  stray=$(only_ours "$work" linux mingw debian wasm '*.log') || refuse "$work holds $stray, which dist did not make"
-  rm -rf -- "$work/linux" "$work/mingw" "$work/debian" "$work/wasm" "$work"/*.log
+  stray=$(only_ours "$work" linux mingw debian wasm '*.log' SHA256SUMS) ||
+    refuse "$work holds $stray, which dist did not make"
+  rm -rf -- "$work/linux" "$work/mingw" "$work/debian" "$work/wasm" "$work"/*.log "$work/SHA256SUMS"
 fi
 mkdir -p "$work" "$out"
 jobs="$(nproc)"
@@ -76,7 +78,7 @@ else
   # order of names, with the same times and owners (not git's bytes, though).
   echo "dist: not a git checkout; the source archive is made from the tree"
   tar --create --format=ustar --sort=name --owner=0 --group=0 --numeric-owner \
-    --mtime="@$SOURCE_DATE_EPOCH" --mode=go-w --exclude=./build --exclude=./out \
+    --mtime="@$SOURCE_DATE_EPOCH" --mode=u+rw,go+r,go-w --exclude=./build --exclude=./out \
     --transform="s,^\.,xbmfilter-$version," -C "$root" . | gzip -9n > "$source"
 fi
 
@@ -88,6 +90,10 @@ mkdir "$debian"
 cp "$source" "$debian/xbmfilter_$version.orig.tar.gz"
 tar -xzf "$source" -C "$debian"
 unpacked="$debian/xbmfilter-$version"
+# Modes as the archive gives them to root (git's are 0664 and 0775, which
+# another user's umask would narrow), less group write: the .debian.tar.xz
+# and the .dsc are the same whoever builds.
+chmod -R u+rw,go+r,go-w "$unpacked"
 if ! head -1 "$unpacked/debian/changelog" | grep -q "^xbmfilter ($version-"; then
   maintainer=$(sed -n 's/^Maintainer: //p' "$unpacked/debian/control")
   { echo "xbmfilter ($version-1) UNRELEASED; urgency=medium"
@@ -101,7 +107,7 @@ if ! head -1 "$unpacked/debian/changelog" | grep -q "^xbmfilter ($version-"; the
   } > "$debian/changelog" && mv "$debian/changelog" "$unpacked/debian/changelog"
 fi
 echo "dist: building the Debian packages in $debian"
-(cd "$unpacked" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -ai386 -Pcross \
+(cd "$unpacked" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -ai386 -Pcross \
   >"$work/debian-build.log" 2>&1) || { tail -20 "$work/debian-build.log" >&2; exit 1; }
 cp "$debian"/*.orig.tar.gz "$debian"/*.dsc "$debian"/*.debian.tar.xz "$debian"/*.deb "$out"/
 
@@ -131,9 +137,11 @@ cmake -S "$root" -B "$web_build" -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cm
   -DCMAKE_BUILD_TYPE=Release -DXBM_HARDEN=OFF -DXBM_TESTS=OFF -DXBM_WEB_SOURCES="$web_sources" \
   -DXBM_WEB_FETCH=OFF >"$work/wasm-configure.log"
 cmake --build "$web_build" -j "$jobs" >"$work/wasm-build.log"
-XBM_WEB_BUILD="$web_build" "$root/web/dist-web.sh" "$out" "$version"
+XBM_WEB_BUILD="$web_build" XBM_WEB_SOURCES="$web_sources" "$root/web/dist-web.sh" "$out" "$version"
 
-# Last, the checksums of everything above.
-(cd "$out" && sha256sum -- * | LC_ALL=C sort -k2 > SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+# Last, the checksums of everything above: the names are listed before the
+# list's own file exists, which is made beside the folder and moved in.
+(cd "$out" && names=(*) && sha256sum -- "${names[@]}") | LC_ALL=C sort -k2 > "$work/SHA256SUMS"
+mv "$work/SHA256SUMS" "$out/SHA256SUMS"
 echo "dist: packages in $out"
 (cd "$out" && ls -l -- * | awk '{print "  " $5 "\t" $9}')

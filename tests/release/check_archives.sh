@@ -11,12 +11,37 @@ packages="$1"; work="$2"
 rm -rf "$work"; mkdir -p "$work"
 
 (cd "$packages" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the packages"
-[ "$(wc -l < "$packages/SHA256SUMS")" -eq "$(ls "$packages" | grep -vc SHA256SUMS)" ] \
-  || fail "SHA256SUMS does not list every package"
+[ "$(sed 's/^[0-9a-f]\{64\}  //' "$packages/SHA256SUMS")" = "$(cd "$packages" && ls | grep -vx SHA256SUMS | LC_ALL=C sort)" ] \
+  || fail "SHA256SUMS lists other files than those beside it: $(cat "$packages/SHA256SUMS")"
+echo "SHA256SUMS: sha256sum -c passes, and it lists exactly the $(wc -l < "$packages/SHA256SUMS") files beside it"
+
+# The same for every user: tarballs owned by 0:0 by number, zips without
+# extra fields (where a packer's UID and GID would go).
+for tarball in "$packages"/*.tar.gz; do
+  owners=$(tar -tvzf "$tarball" --numeric-owner | awk '{print $2}' | sort -u | tr '\n' ' ')
+  [ "$owners" = "0/0 " ] || fail "$(basename "$tarball") has the owners $owners"
+  names=$(tar -tvzf "$tarball" | awk '{print $2}' | sort -u | tr '\n' ' ')
+  case "$names" in "0/0 " | "root/root ") ;; *) fail "$(basename "$tarball") names its owners: $names" ;; esac
+done
+python3 - "$packages"/*.zip <<'PY' || fail "a zip carries extra fields"
+import sys, zipfile
+for path in sys.argv[1:]:
+    extra = [i.filename for i in zipfile.ZipFile(path).infolist() if i.extra]
+    if extra:
+        sys.exit(f"{path}: extra fields in {extra[:3]}")
+PY
+echo "tarballs owned by 0/0, zips without extra fields"
+
+# has_notices FILE TEXT...: a THIRD-PARTY-NOTICES.txt naming each TEXT.
+has_notices() {
+  local file="$1" text; shift
+  [ -s "$file" ] || fail "no $file"
+  for text in "$@"; do grep -qF -- "$text" "$file" || fail "$file does not name $text"; done
+}
 
 # The source archive: the committed tree in one folder, stamped with its commit,
 # and that stamp gives the same version as the checkout it came from.
-source=$(ls "$packages"/xbmfilter-*.tar.gz | grep -v -e '-linux-i386' | head -1)
+source=$(ls "$packages"/xbmfilter-*.tar.gz | grep -v -e '-linux-i386' | sed -n 1p)
 [ -n "$source" ] || fail "no source archive"
 top="$(basename "$source" .tar.gz)"
 mkdir "$work/source"
@@ -40,7 +65,8 @@ for f in $module include/xbmfilter.h share/doc/xbmfilter/LICENSE \
          share/doc/xbmfilter/CHANGELOG.md bin/xbmhost share/man/man1/xbmhost.1.gz; do
   [ -e "$linux/$f" ] || fail "$top.tar.gz lacks $f"
 done
-"$linux/bin/xbmhost" --version | grep -qx "module: $(cd "$(dirname "$linux/$module")" && pwd -P)/libxbmfilter.so" \
+has_notices "$linux/share/doc/xbmfilter/THIRD-PARTY-NOTICES.txt" "stb_image and stb_image_resize" "ALTERNATIVE A - MIT License"
+"$linux/bin/xbmhost" --version | grep -qxF "module: $(cd "$(dirname "$linux/$module")" && pwd -P)/libxbmfilter.so" \
   || fail "the unpacked xbmhost loads another module"
 round_trip "linux archive" "$root/samples" "$work/linux-samples" "$linux/bin/xbmhost"
 (cd "$work/linux" && tar xzf "$packages/$top-debug.tar.gz")
@@ -59,6 +85,8 @@ for f in bin/xbmfilter.dll include/xbmfilter.h share/doc/xbmfilter/LICENSE \
          share/doc/xbmfilter/CHANGELOG.md example/xbmhost.exe example/VELKOR32.dll; do
   [ -e "$windows/$f" ] || fail "$top.zip lacks $f"
 done
+has_notices "$windows/share/doc/xbmfilter/THIRD-PARTY-NOTICES.txt" "stb_image and stb_image_resize" \
+  "winpthreads" "Copyright 2011-2016 mingw-w64 project" "Lockless Inc."
 export XBM_WINEPREFIX="$work/wineprefix"
 sh "$root/cmake/wine-prefix.sh" "$XBM_WINEPREFIX" >/dev/null
 wine_host() { sh "$root/cmake/wine-run.sh" "$windows/example/xbmhost.exe" "$@"; }
@@ -80,4 +108,20 @@ echo "windows archive: the same PBM files as the Linux archive"
 [ -f "$windows/bin/xbmfilter.dll.debug" ] || fail "the debug archive lacks bin/xbmfilter.dll.debug"
 link=$(i686-w64-mingw32-objdump -s -j .gnu_debuglink "$windows/bin/xbmfilter.dll" | grep -c 'xbmfilter.dll.d')
 [ "$link" -ge 1 ] || fail "xbmfilter.dll has no debug link"
+
+# The web zip: the page, the module, the README, and the licences the page links to.
+zip=$(ls "$packages"/xbmfilter-*-web.zip)
+top="$(basename "$zip" .zip)"
+mkdir "$work/web"
+(cd "$work/web" && cmake -E tar xf "$zip")
+web="$work/web/$top"
+for f in xbmfilter.html xbmfilter.mjs README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  [ -f "$web/$f" ] || fail "$top.zip lacks $f"
+done
+cmp -s "$web/LICENSE.txt" "$root/LICENSE" || fail "$top.zip's LICENSE.txt is not LICENSE"
+has_notices "$web/THIRD-PARTY-NOTICES.txt" "zlib" "libspng" "libjpeg-turbo" "giflib" \
+  "Independent JPEG Group" "Jean-loup Gailly" "Redistribution and use in source and binary forms"
+grep -q 'id="licences"' "$web/xbmfilter.html" && grep -q 'href="THIRD-PARTY-NOTICES.txt"' "$web/xbmfilter.html" \
+  || fail "the page has no licences section linking to the notices"
+echo "web zip: the page (with its licences), the module, LICENSE.txt and the notices of what it compiles in"
 echo "archives: unpacked and run outside the build tree"

@@ -23,6 +23,45 @@ changes=$(ls "$debian"/xbmfilter_*_i386.changes)
 version=$(dpkg-deb -f "$module_deb" Version)
 upstream=${version%-*}
 
+# dh_strip made the -dbgsym packages: the debug information of the module
+# and of xbmhost, by their build IDs. The tree they were stripped from is the
+# one the install step left whole (under DEB_BUILD_OPTIONS=nostrip it is
+# what the packages hold).
+tmp="$(ls -d "$debian"/xbmfilter-*/debian/tmp)"
+for row in "xbmfilter|usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so" "xbmhost|usr/bin/xbmhost"; do
+  package=${row%%|*}; binary=${row#*|}
+  dbgsym=$(ls "$packages/${package}-dbgsym_${version}_i386.deb") || fail "no ${package}-dbgsym package"
+  file -b "$tmp/$binary" | grep -q "with debug_info, not stripped" \
+    || fail "/$binary was installed stripped: $(file -b "$tmp/$binary")"
+  id=$(readelf -n "$tmp/$binary" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+  grep -q " \./usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug$" <<<"$(dpkg-deb -c "$dbgsym")" \
+    || fail "$(basename "$dbgsym") holds no debug file for /$binary (build ID $id)"
+  [ "$(dpkg-deb -f "$dbgsym" Depends)" = "$package (= $version)" ] || fail "$(basename "$dbgsym") Depends"
+done
+echo "dbgsym: the module's and xbmhost's debug information by build ID, from a tree installed whole"
+# The unit tests ran in the package's build.
+grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$debian/../debian-build.log" \
+  || fail "the package build ran no unit tests"
+echo "package build: $(grep -m1 '^100% tests passed' "$debian/../debian-build.log")"
+# The source package built again with DEB_BUILD_OPTIONS=nostrip nocheck: the
+# three packages alone, their binaries whole, no test built or run.
+mkdir "$work/nostrip"
+(cd "$work/nostrip" && dpkg-source -q -x "$dsc" source >/dev/null 2>&1) || fail "dpkg-source -x $(basename "$dsc")"
+(cd "$work/nostrip/source" && DEB_BUILD_OPTIONS="nostrip nocheck parallel=$(nproc)" \
+  dpkg-buildpackage -us -uc -b -ai386 -Pcross > "$work/nostrip/build.log" 2>&1) \
+  || { tail -20 "$work/nostrip/build.log"; fail "the nostrip nocheck build"; }
+built=$(cd "$work/nostrip" && ls ./*.deb | sed 's|^\./||' | tr '\n' ' ')
+[ "$built" = "xbmfilter-dev_${version}_i386.deb xbmfilter_${version}_i386.deb xbmhost_${version}_i386.deb " ] \
+  || fail "nostrip built $built"
+for row in "xbmfilter_${version}_i386.deb|usr/lib/i386-linux-gnu/xbmfilter/libxbmfilter.so" \
+           "xbmhost_${version}_i386.deb|usr/bin/xbmhost"; do
+  dpkg-deb -x "$work/nostrip/${row%%|*}" "$work/nostrip/root"
+  file -b "$work/nostrip/root/${row#*|}" | grep -q "with debug_info, not stripped" \
+    || fail "nostrip: /${row#*|} was stripped"
+done
+if grep -q 'tests passed\|xbm_unit_tests' "$work/nostrip/build.log"; then fail "nocheck: tests were built or run"; fi
+echo "nostrip nocheck: $built- binaries whole, no -dbgsym, no test built"
+
 # Every tag fails but these:
 #   no-homepage-field, upstream-metadata-missing-bug-tracking,
 #   upstream-metadata-missing-repository: there is no public web site, bug
@@ -50,11 +89,14 @@ field() { dpkg-deb -f "$1" "$2"; }
 grep -q "^xbmfilter (= $version), libc6 (>= 2\.[0-9]*), libgcc-s1 (>= [0-9.]*), libgif7 (>= [0-9.]*), libjpeg62-turbo (>= [0-9.]*), libspng0 (>= [0-9.]*), libstdc++6 (>= [0-9.]*)$" \
   <<<"$(field "$host_deb" Depends)" || fail "xbmhost Depends: $(field "$host_deb" Depends)"
 [ -z "$(field "$host_deb" Recommends)" ] || fail "xbmhost Recommends: $(field "$host_deb" Recommends)"
-for row in "$module_deb same" "$dev_deb same" "$host_deb foreign"; do
-  deb=${row% *}
-  [ "$(field "$deb" Multi-Arch)" = "${row#* }" ] || fail "$(basename "$deb"): Multi-Arch: $(field "$deb" Multi-Arch)"
+# stb_image and stb_image_resize are compiled in.
+[ "$(field "$host_deb" Static-Built-Using)" = "libstb (= $(dpkg-query -W -f='${source:Version}' libstb-dev:i386))" ] \
+  || fail "xbmhost Static-Built-Using: $(field "$host_deb" Static-Built-Using)"
+for row in "$module_deb|same" "$dev_deb|same" "$host_deb|foreign"; do
+  deb=${row%|*}
+  [ "$(field "$deb" Multi-Arch)" = "${row##*|}" ] || fail "$(basename "$deb"): Multi-Arch: $(field "$deb" Multi-Arch)"
 done
-synopses=$(for deb in "$module_deb" "$dev_deb" "$host_deb"; do field "$deb" Description | head -1; done)
+synopses=$(for deb in "$module_deb" "$dev_deb" "$host_deb"; do field "$deb" Description | sed -n 1p; done)
 [ "$(sort -u <<<"$synopses" | wc -l)" -eq 3 ] || fail "the packages share a synopsis: $synopses"
 for deb in "$module_deb" "$dev_deb" "$host_deb"; do
   [ "$(field "$deb" Architecture)" = i386 ] || fail "$(basename "$deb"): architecture"
@@ -83,14 +125,17 @@ has "$host_deb" usr/bin/xbmhost usr/share/man/man1/xbmhost.1.gz \
   usr/share/bash-completion/completions/xbmhost
 # The Debian changelog names the packages' version in its first entry.
 dpkg-deb --fsys-tarfile "$module_deb" | tar -xO ./usr/share/doc/xbmfilter/changelog.Debian.gz | gunzip \
-  | head -1 | grep -q "^xbmfilter ($version) " || fail "the Debian changelog's first entry is not $version"
+  | sed -n 1p | grep -q "^xbmfilter ($version) " || fail "the Debian changelog's first entry is not $version"
 
 for deb in "$module_deb" "$dev_deb" "$host_deb"; do dpkg-deb -x "$deb" "$work/root"; done
 big=$(cd "$work/root" && find usr/share/doc -type f -size +4k ! -name '*.gz' ! -name copyright ! -path '*/examples/*')
 [ -z "$big" ] || fail "documents over 4 KiB left uncompressed: $big"
 round_trip "unpacked packages" "$root/samples" "$work/samples" "$work/root/usr/bin/xbmhost"
 
-if [ "${XBM_TEST_DEB_INSTALL:-}" != 1 ] && [ "${CI:-}" != true ]; then
+if [ "${XBM_TEST_DEB_INSTALL:-}" = 0 ]; then
+  echo "packages not installed on this machine (XBM_TEST_DEB_INSTALL=0)"
+  exit 0
+elif [ "${XBM_TEST_DEB_INSTALL:-}" != 1 ] && [ "${CI:-}" != true ]; then
   echo "packages not installed on this machine (CI does; XBM_TEST_DEB_INSTALL=1 to do it here)"
   exit 0
 fi

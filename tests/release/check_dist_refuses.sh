@@ -24,7 +24,7 @@ status=0; bash "$root/cmake/release/dist.sh" "$work/o2" "$work/build" >/dev/null
 # A copy of the tree with neither history nor stamp.
 mkdir "$work/plain"
 tar -cf - --exclude=./build --exclude=./out --exclude=./.git -C "$root" . | tar -xmf - -C "$work/plain"
-printf '$Format:%%H %%ct$\n' > "$work/plain/cmake/source-commit.txt"
+printf '$Format:%%H %%ct %%P$\n' > "$work/plain/cmake/source-commit.txt"
 status=0; bash "$work/plain/cmake/release/dist.sh" "$work/plain-out" "$work/plain-work" \
   >/dev/null 2>"$work/plain.txt" || status=$?
 [ $status -eq 2 ] && grep -q "set SOURCE_DATE_EPOCH" "$work/plain.txt" \

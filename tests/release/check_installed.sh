@@ -54,7 +54,10 @@ version=$(sed -n 's/^#define XBMFILTER_VERSION "\(.*\)"/\1/p' "$work/staged/incl
 # shellcheck disable=SC2016
 diff <(pc_file '${pcfiledir}/../../..' "$version") "$work/staged/$libdir/pkgconfig/xbmfilter.pc" \
   || fail "the movable tree's pkg-config file"
-usr="$work/root"
+# The tree installed for /usr stands in a folder without blanks: the example's
+# build lines, like most, split pkg-config's answer at blanks.
+usr=$(mktemp -d "${TMPDIR:-/tmp}/xbmfilter-usr.XXXXXX")
+trap 'rm -rf "$usr"' EXIT
 DESTDIR="$usr" cmake --install "$build" --prefix /usr >/dev/null
 diff <(pc_file /usr "$version") "$usr/usr/$libdir/pkgconfig/xbmfilter.pc" \
   || fail "the pkg-config file installed for /usr"
@@ -91,7 +94,7 @@ if readelf -d "$prefix/$module_file" | grep -q '(SONAME)'; then fail "the module
 "$prefix/bin/xbmhost" --version > "$work/version.txt"
 grep -qx "xbmhost $version" "$work/version.txt" || fail "xbmhost --version: $(cat "$work/version.txt")"
 grep -qx "module version: $version" "$work/version.txt" || fail "module version: $(cat "$work/version.txt")"
-grep -qx "module: $(cd "$prefix/$libdir/xbmfilter" && pwd -P)/libxbmfilter.so" "$work/version.txt" \
+grep -qxF "module: $(cd "$prefix/$libdir/xbmfilter" && pwd -P)/libxbmfilter.so" "$work/version.txt" \
   || fail "xbmhost loaded another module: $(cat "$work/version.txt")"
 round_trip "installed xbmhost" "$root/samples" "$work/samples" "$prefix/bin/xbmhost"
 
@@ -106,10 +109,11 @@ cmake --build "$work/consumer-cmake" >/dev/null
 # The same host built through pkg-config.
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 [ "$(pkg-config --modversion xbmfilter)" = "$version" ] || fail "pkg-config version"
-module=$(pkg-config --variable=module xbmfilter)
+module=$(pkg-config --variable=module xbmfilter); module=${module//\\ / }
 [ -f "$module" ] || fail "pkg-config names no module file: $module"
-# shellcheck disable=SC2046
-gcc -m32 -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags xbmfilter) \
+# pkg-config escapes the blanks in its paths with backslashes, as a shell reads them.
+eval "cflags=($(pkg-config --cflags xbmfilter))"
+gcc -m32 -std=c11 -Wall -Wextra -Werror "${cflags[@]}" \
   "-DXBMFILTER_MODULE_PATH=\"$module\"" "$examples/consumer.c" "$examples/kernel_posix.c" \
   -o "$work/consumer-pkgconfig" -rdynamic -ldl
 "$work/consumer-pkgconfig" "$root"/samples/*.xbm > "$work/through-pkgconfig.txt"
@@ -120,7 +124,7 @@ grep -q "/icon.xbm: 16 x 16, rows " "$work/through-cmake.txt" || fail "consumer:
 cat "$work/through-cmake.txt"
 cat "$work/through-pkgconfig.txt"
 # The CMake package names its paths tidied, in a tree that was moved too.
-grep -qx "module $version (headers $version) from $prefix/$module_file" "$work/through-cmake.txt" \
+grep -qxF "module $version (headers $version) from $prefix/$module_file" "$work/through-cmake.txt" \
   || fail "the CMake-built host: $(head -1 "$work/through-cmake.txt")"
 unset PKG_CONFIG_PATH
 
@@ -129,14 +133,15 @@ unset PKG_CONFIG_PATH
 # sysroot puts the tree before the paths the file names. Both builds save and
 # load back, and the module each names is the tree's, with no ".." in it.
 sed -n '/^ \* Linux,/,/^ \* Windows,/p' "$usr/usr/share/doc/xbmfilter/examples/consumer.c" \
-  | sed -n -e 's/^ \*   \$ //p' -e 's/^ \*       /  /p' | sed "s|/usr/|$usr/usr/|g" > "$work/as-written.sh"
+  | sed -n -e 's/^ \*   \$ //p' -e 's/^ \*       /  /p' \
+  | sed "s|/usr/|$(printf '%s' "$usr" | sed 's/[&|\\]/\\&/g')/usr/|g" > "$work/as-written.sh"
 [ "$(grep -c '^[a-zA-Z./]' "$work/as-written.sh")" -eq 6 ] || fail "the example's comment: $(cat "$work/as-written.sh")"
 (cd "$work" && umask 027 && PKG_CONFIG_SYSROOT_DIR="$usr" CMAKE_PREFIX_PATH="$usr/usr" bash -e "$work/as-written.sh") \
   > "$work/as-written.txt" 2>"$work/as-written.log" \
   || fail "the example's build lines: $(cat "$work/as-written.log")"
 saved="copy.xbm: saved from icon.xbm and loaded back: 16 x 16, rows "
 [ "$(grep -c "^$saved" "$work/as-written.txt")" -eq 2 ] || fail "the example as written: $(cat "$work/as-written.txt")"
-[ "$(grep -cx "module $version (headers $version) from $usr/usr/$module_file" "$work/as-written.txt")" -eq 2 ] \
+[ "$(grep -cxF "module $version (headers $version) from $usr/usr/$module_file" "$work/as-written.txt")" -eq 2 ] \
   || fail "the example as written loaded another module: $(cat "$work/as-written.txt")"
 cat "$work/as-written.txt"
 # The save's mode 0x80 is a file that may be read and written, less the umask.

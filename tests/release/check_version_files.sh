@@ -46,14 +46,18 @@ dpkg --compare-versions "$base-1" le "$this-1" && dpkg --compare-versions "$this
   || fail "this tree's $this does not sort between $base and $next"
 echo "dpkg's order: $(echo "${order[@]}" | sed 's/ / < /g'); this tree: $this"
 
-# Without history or stamp a snapshot is X.Y.Z+unknown; a section that is
-# neither dated nor Unreleased stops the build.
+# Without history or stamp a snapshot is X.Y.Z+git0.unknown, which sorts after
+# the release and before its every snapshot; a section that is neither dated
+# nor Unreleased stops the build.
 mkdir "$work/plain"
 cp -r "$root/CMakeLists.txt" "$root/CHANGELOG.md" "$root/cmake" "$root/debian" "$work/plain/"
-printf '$Format:%%H %%ct$\n' > "$work/plain/cmake/source-commit.txt"
+printf '$Format:%%H %%ct %%P$\n' > "$work/plain/cmake/source-commit.txt"
 sed -i '0,/^## .*/s//## Unreleased/' "$work/plain/CHANGELOG.md"
-[ "$(version_of "$work/plain")" = "$base+unknown" ] || fail "no history: $(version_of "$work/plain")"
+unknown=$(version_of "$work/plain")
+[ "$unknown" = "$base+git0.unknown" ] || fail "no history: $unknown"
+dpkg --compare-versions "$base-1" lt "$unknown-1" && dpkg --compare-versions "$unknown-1" lt "${order[1]}" \
+  || fail "$unknown does not sort between $base and ${order[1]}"
 sed -i "0,/^## .*/s//## $next/" "$work/plain/CHANGELOG.md"
 if version_of "$work/plain" > "$work/undated.txt"; then fail "an undated section: $(cat "$work/undated.txt")"; fi
 grep -q "CHANGELOG.md opens with \"## $next\"" "$work/undated.txt" || fail "undated: $(cat "$work/undated.txt")"
-echo "no history, no stamp: $base+unknown; an undated \"## $next\" stops the build"
+echo "no history, no stamp: $unknown (after $base-1, before ${order[1]}); an undated \"## $next\" stops the build"

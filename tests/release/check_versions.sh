@@ -35,7 +35,8 @@ git -C "$repo" tag -a -m tag "v$base-elsewhere"
 archive_sum() { git -C "$1" archive --format=tar --prefix=x/ HEAD | gzip -9n | sha256sum | cut -c1-64; }
 [ "$(archive_sum "$root")" = "$(archive_sum "$repo")" ] || fail "the clone archives the same commit differently"
 git -C "$repo" archive --format=tar HEAD cmake/source-commit.txt | tar -xOf - \
-  | grep -qx "$(git -C "$root" log -1 --format='%H %ct')" || fail "the stamp holds more than the commit and its time"
+  | grep -qx "$(git -C "$root" log -1 --format='%H %ct %P')" \
+  || fail "the stamp holds more than the commit, its time and its parents"
 echo "the same commit, the same source archive from a clone with other refs: $(archive_sum "$root")"
 git -C "$repo" tag -l | xargs -r git -C "$repo" tag -d >/dev/null
 
@@ -57,7 +58,8 @@ git -C "$repo" tag -d "v$base" >/dev/null
 echo "a tag on a snapshot stops the build"
 
 # A release, as the README says: project()'s version, the section dated, a
-# Debian changelog entry, in one commit.
+# Debian changelog entry and the commit it follows, in one commit.
+echo "$next follows $(git -C "$repo" rev-parse HEAD)" >> "$repo/cmake/releases.txt"
 sed -i "s/^project(xbmfilter VERSION $base /project(xbmfilter VERSION $next /" "$repo/CMakeLists.txt"
 sed -i "0,/^## Unreleased\$/s//## $next (2026-03-05)/" "$repo/CHANGELOG.md"
 { printf 'xbmfilter (%s-1) unstable; urgency=medium\n\n  * A release.\n\n' "$next"
@@ -71,9 +73,21 @@ git -C "$repo" archive --format=tar --prefix=released/ HEAD | tar -xmf - -C "$wo
 [ "$(version_of "$work/released")" = "$next" ] || fail "the release's archive: $(version_of "$work/released")"
 echo "the release commit builds $next, so does its archive; $second sorts before it"
 
-# No second $next: a later commit that leaves the section on top ...
+# A shallow clone of the release and its archive build it too.
+git clone -q --depth 1 "file://$repo" "$work/shallow-release"
+[ "$(version_of "$work/shallow-release")" = "$next" ] || fail "a shallow clone of the release: $(version_of "$work/shallow-release")"
+
+# No second $next: a later commit that leaves the section on top, in the
+# clone, in a shallow clone of it and in its archive ...
 GIT_COMMITTER_DATE="2026-03-05T00:00:01Z" git -C "$repo" commit -q --allow-empty -m "after"
-refused "$repo" "was dated in CHANGELOG.md by commit $release"
+refused "$repo" "$next is the commit made on"
+git clone -q --depth 1 "file://$repo" "$work/shallow-after"
+refused "$work/shallow-after" "this commit follows $release, so it is a later one"
+git -C "$repo" archive --format=tar --prefix=after/ HEAD | tar -xmf - -C "$work"
+refused "$work/after" "this commit follows $release, so it is a later one"
+# ... one that drops the line naming the parent ...
+sed -i "/^$next follows /d" "$work/after/cmake/releases.txt"
+refused "$work/after" "names no commit it follows"
 # ... an archive of a tree that lists another commit for it ...
 echo "$next 0123456789abcdef0123456789abcdef01234567" >> "$work/released/cmake/releases.txt"
 refused "$work/released" "$next was released from commit 0123456789abcdef"
@@ -94,4 +108,5 @@ GIT_COMMITTER_DATE="2026-03-06T00:00:00Z" git -C "$repo" commit -q -am "after th
 after=$(version_of "$repo")
 [ "$after" = "$next+git20260306.000000.$(git -C "$repo" rev-parse --short=7 HEAD)" ] || fail "after the release: $after"
 dpkg --compare-versions "$next" lt "$after" || fail "$after does not sort after $next"
-echo "no second $next: refused after it, with another commit listed, with the tag elsewhere; then $after"
+echo "shallow clone of the release: $next; no second $next: refused after it (full and shallow clone,"
+echo "  archive, without the line naming its parent), with another commit listed, with the tag elsewhere; then $after"

@@ -14,18 +14,19 @@ failures=0
 while IFS='|' read -r terminal slow progress; do
   [ -n "$terminal" ] || continue
   rm -rf out slow.pbm err.txt
-  inputs="quick.pbm"
+  inputs=(quick.pbm)
   if [ "$slow" = slow ]; then
     mkfifo slow.pbm
-    (sleep 1.5; cat quick.pbm > slow.pbm) &
-    inputs="slow.pbm quick.pbm"
+    # Bounded: a host that never opens the FIFO leaves no writer behind.
+    timeout 30 bash -c 'sleep 1.5; cat quick.pbm > slow.pbm' &
+    inputs=(slow.pbm quick.pbm)
   fi
-  command="$host save --out-dir out $inputs"
+  command=("$host" save --out-dir out "${inputs[@]}")
   if [ "$terminal" = terminal ]; then
-    timeout -s KILL 30 script -qec "$command" /dev/null > err.txt
+    # script runs the command through a shell: the words quoted for it.
+    timeout -s KILL 30 script -qec "$(printf '%q ' "${command[@]}")" /dev/null > err.txt
   else
-    # shellcheck disable=SC2086
-    timeout -s KILL 30 $command 2> err.txt
+    timeout -s KILL 30 "${command[@]}" 2> err.txt
   fi
   wait
   said=$(tr '\r' '\n' < err.txt)

@@ -9,6 +9,9 @@ host="$(realpath "$1")"; work="$2"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 rm -rf "$work"; mkdir -p "$work"; cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# ere TEXT: TEXT as an extended regular expression matching it alone, for the
+# folder names in the patterns below (a "+" or a "." in the path is a letter).
+ere() { printf '%s' "$1" | sed 's/[][\\.*^$+?(){}|]/\\&/g'; }
 # A temporary folder of its own: what another run leaves in the shared one is
 # not this run's.
 mkdir tmp; export TMPDIR="$PWD/tmp"
@@ -24,15 +27,16 @@ sys.stdout.buffer.write(b'P4\n4096 4096\n' + r.randbytes(512 * 4096))" > big.pbm
 # --- A link as the output: what it leads to is made or replaced, beside the
 # link's last target, and the link stays; a link that leads nowhere that can
 # be made is refused. Each row: links to make (NAME=TEXT, from the first),
-# then the file that must hold the output, or "refused: REASON".
+# then the file that must hold the output, or "refused: REASON". Links are
+# parted by ";", as the folder's name may hold blanks.
 links=(
   "out.pbm=missing.pbm|missing.pbm|a link to a missing file"
   "out.pbm=sub/../made.pbm|made.pbm|a link through a folder"
   "out.pbm=$PWD/case/abs.pbm|abs.pbm|an absolute link"
-  "out.pbm=l2.pbm l2.pbm=l3.pbm l3.pbm=end.pbm|end.pbm|a chain of links"
+  "out.pbm=l2.pbm;l2.pbm=l3.pbm;l3.pbm=end.pbm|end.pbm|a chain of links"
   "out.pbm=real.pbm|real.pbm|a link to a file there before"
   "out.pbm=out.pbm|refused: Too many levels of symbolic links|a link to itself"
-  "out.pbm=l2.pbm l2.pbm=out.pbm|refused: Too many levels of symbolic links|a loop"
+  "out.pbm=l2.pbm;l2.pbm=out.pbm|refused: Too many levels of symbolic links|a loop"
   "out.pbm=nofolder/x.pbm|refused: No such file or directory|a link into a missing folder"
   "out.pbm=sub|refused: it is a folder|a link to a folder"
 )
@@ -40,7 +44,8 @@ for row in "${links[@]}"; do
   IFS='|' read -r made expected why <<< "$row"
   rm -rf case; mkdir -p case/sub; printf 'old\n' > case/real.pbm
   ( cd case
-    for pair in $made; do ln -s "${pair#*=}" "${pair%%=*}"; done
+    IFS=';' read -ra pairs <<< "$made"
+    for pair in "${pairs[@]}"; do ln -s "${pair#*=}" "${pair%%=*}"; done
     status=0; "$host" load ../icon.xbm out.pbm 2> ../stderr.txt || status=$?
     case "$expected" in
       refused:*)
@@ -111,7 +116,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 for row in "${reasons[@]}"; do
   IFS='|' read -r command expected <<< "$row"
-  status=0; $host $command > stdout.txt 2> stderr.txt || status=$?
+  read -ra words <<< "$command"
+  status=0; "$host" "${words[@]}" > stdout.txt 2> stderr.txt || status=$?
   [ $status -eq 1 ] || fail "$command: answered $status"
   grep -qxF "$expected" stderr.txt stdout.txt || fail "$command: $(cat stderr.txt stdout.txt)"
   [ ! -e x.pbm ] && [ ! -e x.xbm ] || fail "$command: an output was made"
@@ -129,7 +135,7 @@ fi
 status=0; TMPDIR="$PWD/no-such-folder" "$host" save icon.pbm - > /dev/null 2> stderr.txt ||
   status=$?
 [ $status -eq 1 ] || fail "save to - with a missing TMPDIR answered $status"
-grep -qE "^-: cannot create the staging folder $PWD/no-such-folder/\.icon\.xbmhost-tmp-[0-9]+ \(No such file or directory\)$" \
+grep -qE "^-: cannot create the staging folder $(ere "$PWD")/no-such-folder/\.icon\.xbmhost-tmp-[0-9]+ \(No such file or directory\)$" \
   stderr.txt || fail "save to - with a missing TMPDIR: $(cat stderr.txt)"
 echo "staging: a missing TMPDIR is named"
 # --- A replaced output keeps its permissions, whatever it is written as; a
@@ -191,7 +197,7 @@ if unshare -rm true 2> /dev/null; then
     echo "$status" > status-link.txt
     ls -A disk > disk-listing.txt' _ "$host"
   [ "$(cat status-tmpdir.txt)" -eq 1 ] || fail "save to - with a full TMPDIR answered $(cat status-tmpdir.txt)"
-  grep -qE "^-: cannot (create|write) the file in the staging folder $PWD/disk/\.big\.xbmhost-tmp-[0-9]+ \(No space left on device\)$" \
+  grep -qE "^-: cannot (create|write) the file in the staging folder $(ere "$PWD")/disk/\.big\.xbmhost-tmp-[0-9]+ \(No space left on device\)$" \
     stderr-tmpdir.txt || fail "save to - with a full TMPDIR: $(cat stderr-tmpdir.txt)"
   echo "staging: a full TMPDIR is named"
   [ "$(cat status-link.txt)" -eq 1 ] || fail "a load through a link onto a full disk answered $(cat status-link.txt)"

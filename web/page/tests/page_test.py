@@ -17,6 +17,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -449,8 +450,10 @@ def page_requests(log_entries, page_url):
     urls = []
     for entry in log_entries:
         message = json.loads(entry["message"])["message"]
+        # The browser escapes a file: URL's blanks; compared unescaped.
         if message["method"] == "Network.requestWillBeSent" and \
-                message["params"].get("documentURL") == page_url:
+                urllib.parse.unquote(message["params"].get("documentURL", "")) == \
+                urllib.parse.unquote(page_url):
             urls.append(message["params"]["request"]["url"])
     return urls
 
@@ -561,7 +564,8 @@ def main(argv):
             asked = page_requests(session.driver.get_log("performance"), url)
             check("the page asked only for file:, data: and blob: URLs",
                   [u[:80] for u in asked if not u.startswith(LOCAL)], [])
-            check("the page asked for itself", url in asked, True)
+            check("the page asked for itself",
+                  urllib.parse.unquote(url) in [urllib.parse.unquote(u) for u in asked], True)
         finally:
             session.quit()
         check("no network request for the page or its worker (NetLog)", netlog_requests(netlog), [])

@@ -71,10 +71,19 @@ if ! diff -u native.txt wasm.txt >wasm.diff; then
 fi
 # libjpeg-turbo's i386 dispatcher reads these; JSIMD_FORCENONE leaves the C paths.
 grep '\.jpg ' native.txt >native-jpeg.txt
-jpegs=$(for f in "$@"; do case $f in *.jpg) echo "$f" ;; esac; done)
+# native_jpeg_digests SETTING FILE...: the native digests of the JPEG files
+# alone, with SETTING in the environment (the paths may hold blanks).
+native_jpeg_digests() {
+    setting=$1
+    shift
+    for f in "$@"; do
+        shift
+        case $f in *.jpg) set -- "$@" "$f" ;; esac
+    done
+    env "$setting" ./picture_digests-native "$@"
+}
 for force in JSIMD_FORCENONE JSIMD_FORCEMMX JSIMD_FORCESSE JSIMD_FORCESSE2 JSIMD_FORCEAVX2; do
-    # shellcheck disable=SC2086 # the paths hold no blanks: the test's own and the sources'
-    env "$force=1" ./picture_digests-native $jpegs >"native-$force.txt"
+    native_jpeg_digests "$force=1" "$@" >"native-$force.txt"
     if ! diff -u native-jpeg.txt "native-$force.txt" >"$force.diff"; then
         echo "FAIL: Debian's libjpeg-turbo decodes otherwise with $force=1:"
         cat "$force.diff"
