@@ -40,45 +40,85 @@ inline const uint8_t* parseCommonLiteral(const uint8_t* p, uint32_t* value) {
     return nullptr;
 }
 
+inline uint32_t loadWord(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// " 0x" or " 0X" as the first three bytes of a little-endian word.
+constexpr uint32_t ITEM_HEAD_MASK = 0x00DFFFFFu;
+constexpr uint32_t ITEM_HEAD = 0x00583020u;
+// A blank and then a comma, as the low half of a word.
+constexpr uint32_t BLANK_COMMA = 0x2C20u;
+// The line buffer's bytes past its capacity: the word loads below may look
+// up to 7 bytes past the line's NUL, which the buffer must hold.
+constexpr int32_t LINE_PADDING = 8;
+
+// A hex digit's value as the high and as the low half of a byte, or 0x100
+// for a character that is no hex digit: one OR of two entries gives a digit
+// pair's byte, and bit 8 tells whether both were digits.
+struct XbmHexPairTable {
+    uint16_t high[256];
+    uint16_t low[256];
+    constexpr XbmHexPairTable() : high(), low() {
+        for (int c = 0; c < 256; ++c) {
+            const uint32_t d = XBM_DIGITS.value[c];
+            high[c] = static_cast<uint16_t>(d < 16 ? d << 4 : 0x100);
+            low[c] = static_cast<uint16_t>(d < 16 ? d : 0x100);
+        }
+    }
+};
+constexpr XbmHexPairTable HEX_PAIRS{};
+constexpr uint32_t NOT_A_PAIR = 0x100;
+
 // Takes items as long as they come in the shape writers give them: a blank,
 // "0x", two hex digits for 8-bit values or four for 16-bit ones, and a comma
 // right after or after one blank. The general steps find exactly this value
-// and this comma. Each byte is looked at only after the one before it matched,
-// so reading stops at the line's NUL.
+// and this comma. Bytes are tested a word at a time; a byte past the line's
+// NUL may be loaded (the buffer is padded for it) but decides nothing, since
+// every test also needs the bytes before it to match, and the NUL never does.
 template <uint32_t Step>
 inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t* index,
                                        uint32_t rowLength) {
     // Pointers rather than an index: on i686 the loop then fits in registers.
     uint8_t* out = row + *index;
     uint8_t* const end = row + rowLength;
-    const uint8_t* digits = XBM_DIGITS.value;
+    const uint16_t* high = HEX_PAIRS.high;
+    const uint16_t* low = HEX_PAIRS.low;
     const uint8_t* reverse = XBM_REVERSE.reversed;
     while (out < end) {
-        if (p[0] != ' ' || p[1] != '0' || (p[2] | 0x20) != 'x') break;
-        const uint32_t d0 = digits[p[3]];
-        if (d0 >= 16) break;
-        const uint32_t d1 = digits[p[4]];
-        if (d1 >= 16) break;
-        const uint8_t* after = p + 5;
-        uint32_t high = 0;
-        uint32_t low = (d0 << 4) | d1;
+        if ((loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) break;
+        const uint32_t w = loadWord(p + 3);
+        uint32_t first = high[w & 0xFF] | low[(w >> 8) & 0xFF];
+        uint32_t second = 0;
         if (Step == 2) {
-            const uint32_t d2 = digits[p[5]];
-            if (d2 >= 16) break;
-            const uint32_t d3 = digits[p[6]];
-            if (d3 >= 16) break;
-            high = low;
-            low = (d2 << 4) | d3;
-            after = p + 7;
-        }
-        if (after[0] == ',') {
-            p = after + 1;
-        } else if (after[0] == ' ' && after[1] == ',') {
-            p = after + 2;
+            second = high[(w >> 16) & 0xFF] | low[w >> 24];
+            if (((first | second) & NOT_A_PAIR) != 0) break;
+            const uint8_t* after = p + 7;
+            if (after[0] == ',') {
+                p = after + 1;
+            } else if (after[0] == ' ' && after[1] == ',') {
+                p = after + 2;
+            } else {
+                break;
+            }
+            // The value's low byte is its second pair of digits.
+            const uint32_t swap = first;
+            first = second;
+            second = swap;
         } else {
-            break;
+            if ((first & NOT_A_PAIR) != 0) break;
+            const uint32_t separator = w >> 16; // the two bytes after the digits
+            if ((separator & 0xFF) == ',') {
+                p += 6;
+            } else if (separator == BLANK_COMMA) {
+                p += 7;
+            } else {
+                break;
+            }
         }
-        out[0] = reverse[low];
+        out[0] = reverse[first];
         if (Step == 2) {
             if (end - out < 2) {
                 // The row's odd last byte: the value's high byte falls past
@@ -86,7 +126,7 @@ inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t*
                 *index = rowLength + 1;
                 return p;
             }
-            out[1] = reverse[high];
+            out[1] = reverse[second];
         }
         out += Step;
     }
@@ -161,7 +201,8 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
     memset(row, 0, rowLength);
     const uint32_t step = elementKind == XBM_ELEMENT_16 ? 2u : 1u;
 
-    char line[XBM_LINE_CAPACITY];
+    char line[XBM_LINE_CAPACITY + LINE_PADDING];
+    memset(line + XBM_LINE_CAPACITY, 0, LINE_PADDING);
     int32_t consumed = 0;
     const char* cursor = nullptr;
     bool freshLine = true;
