@@ -75,6 +75,10 @@ TEST_F(CpuPaths, RowsAgreeInEveryLayout) {
         {"spaced commas", "char", " 0x%02x ,", 36},
         {"16-bit", "short", " 0x%04x,", 8},
         {"tabs and CR", "char", "\t0x%02X,", 5},
+        // Lines past the 255 bytes a read takes: cut after a comma, the next
+        // item split across the cut.
+        {"long spaced lines", "char", " 0x%02x ,", 1000},
+        {"long 16-bit lines", "short", " 0x%04x ,", 1000},
     };
     for (const Layout& l : layouts) {
         for (int width : {8, 24, 100}) {
