@@ -102,7 +102,7 @@ __attribute__((target("sse2"))) uint8_t* putItemsSse2(uint8_t* out, const uint8_
     // Eight at a time up to a precomputed stop, so the loop test is one compare.
     const uint8_t* const stop = in + ((end - in) & ~static_cast<ptrdiff_t>(7));
     while (in != stop) {
-        for (int k = 0; k < 8; ++k) {
+        for (uint32_t k = 0; k < 8; ++k) {
             const __m128i word = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(items[in[k]]));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k * ITEM_SIZE), word);
         }
