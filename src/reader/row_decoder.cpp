@@ -78,7 +78,10 @@ constexpr uint32_t NOT_A_PAIR = 0x100;
 // and this comma. Bytes are tested a word at a time; a byte past the line's
 // NUL may be loaded (the buffer is padded for it) but decides nothing, since
 // every test also needs the bytes before it to match, and the NUL never does.
-template <uint32_t Step>
+// For 8-bit values, Spaced takes only items whose comma follows a blank, and
+// the other form only those whose comma follows the digits: files keep to one
+// form, and each loop then tests for it alone.
+template <uint32_t Step, bool Spaced>
 inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t* index,
                                        uint32_t rowLength) {
     // Pointers rather than an index: on i686 the loop then fits in registers.
@@ -110,12 +113,12 @@ inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t*
         } else {
             if ((first & NOT_A_PAIR) != 0) break;
             const uint32_t separator = w >> 16; // the two bytes after the digits
-            if ((separator & 0xFF) == ',') {
-                p += 6;
-            } else if (separator == BLANK_COMMA) {
+            if (Spaced) {
+                if (separator != BLANK_COMMA) break;
                 p += 7;
             } else {
-                break;
+                if ((separator & 0xFF) != ',') break;
+                p += 6;
             }
         }
         out[0] = reverse[first];
@@ -140,14 +143,28 @@ inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t*
 // same; anything else is left to them. Answers the place after the last comma
 // taken.
 inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* index,
-                                   uint32_t rowLength, uint32_t step) {
+                                   uint32_t rowLength, uint32_t step, bool* spaced) {
     // Locals only: stores into the row may alias anything a pointer reaches.
     uint32_t i = *index;
     const uint8_t* digits = XBM_DIGITS.value;
     const uint8_t* reverse = XBM_REVERSE.reversed;
     while (i < rowLength) {
-        p = step == 2 ? takeWrittenItems<2>(p, row, &i, rowLength)
-                      : takeWrittenItems<1>(p, row, &i, rowLength);
+        if (step == 2) {
+            p = takeWrittenItems<2, false>(p, row, &i, rowLength);
+        } else {
+            // The form of the last items first; where an item of the other
+            // form stops it, that one, for as long as either goes on.
+            for (;;) {
+                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength)
+                            : takeWrittenItems<1, false>(p, row, &i, rowLength);
+                if (i >= rowLength || (loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) break;
+                const uint8_t* from = p;
+                *spaced = !*spaced;
+                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength)
+                            : takeWrittenItems<1, false>(p, row, &i, rowLength);
+                if (p == from || i >= rowLength) break;
+            }
+        }
         if (i >= rowLength) break;
         const uint8_t* q = p;
         while (*q == ' ')
@@ -207,6 +224,7 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
     const char* cursor = nullptr;
     bool freshLine = true;
     bool commaFound = false;
+    bool spaced = true; // the form the last 8-bit items took; the module writes it
     uint32_t index = 0;
     uint32_t bits = 0;
     while (index < rowLength) {
@@ -221,7 +239,8 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
                 ++cursor;
         }
         const char* fast = reinterpret_cast<const char*>(
-            takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step));
+            takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step,
+                         &spaced));
         if (fast != cursor) {
             cursor = fast;
             commaFound = true;
