@@ -230,9 +230,15 @@ void edit(std::string* s, const std::vector<Token>& tokens, Random* r) {
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
                                           unsigned int seed) {
     Random r = {seed | 1u};
-    // Now and then the plain byte mutations, which find what no token edit would.
-    if (r.below(5) == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    // Half the time the plain byte mutations, with the dictionary and the
+    // comparisons libFuzzer traces, which find what no token edit would.
+    if (r.below(2) == 0) return LLVMFuzzerMutate(data, size, maxSize);
     std::string s(reinterpret_cast<const char*>(data), size);
+    // Large inputs run slowly and grow no further: cut a span out instead.
+    if (s.size() > 2048 && r.below(2) == 0) {
+        const size_t at = r.below(static_cast<uint32_t>(s.size()));
+        s.erase(at, 1 + r.below(static_cast<uint32_t>(s.size() - at)));
+    }
     if (s.find('{') == std::string::npos && r.below(2) == 0) s = structured(&r) + s;
     const int edits = 1 + static_cast<int>(r.below(3));
     for (int k = 0; k < edits; ++k) {
