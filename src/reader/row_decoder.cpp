@@ -51,8 +51,9 @@ constexpr uint32_t ITEM_HEAD_MASK = 0x00DFFFFFu;
 constexpr uint32_t ITEM_HEAD = 0x00583020u;
 // A blank and then a comma, as the low half of a word.
 constexpr uint32_t BLANK_COMMA = 0x2C20u;
-// The line buffer's bytes past its capacity: the word loads below may look
-// up to 7 bytes past the line's NUL, which the buffer must hold.
+// The word loads below may look up to 6 bytes past the line's NUL: the line
+// buffer holds that many bytes past its capacity, and they are cleared after
+// every read, so that no load meets a byte that was never written.
 constexpr int32_t LINE_PADDING = 8;
 
 // A hex digit's value as the high and as the low half of a byte, or 0x100
@@ -219,7 +220,6 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
     const uint32_t step = elementKind == XBM_ELEMENT_16 ? 2u : 1u;
 
     char line[XBM_LINE_CAPACITY + LINE_PADDING];
-    memset(line + XBM_LINE_CAPACITY, 0, LINE_PADDING);
     int32_t consumed = 0;
     const char* cursor = nullptr;
     bool freshLine = true;
@@ -232,6 +232,9 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
             const int32_t res = xbmReadLineWith(handle, line, XBM_LINE_CAPACITY, &consumed, cpu);
             if (res != RES_OK) return res;
             freshLine = false;
+            // The NUL stands at consumed - 1 after a line end and at consumed
+            // after a cut: the bytes from consumed on are past the text.
+            memset(line + consumed, 0, LINE_PADDING);
             cursor = line;
             // Blanks before a literal count for nothing; one is left so that
             // the first item has the shape of the others.
