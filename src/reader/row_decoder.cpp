@@ -49,90 +49,88 @@ inline uint32_t loadWord(const uint8_t* p) {
 // " 0x" or " 0X" as the first three bytes of a little-endian word.
 constexpr uint32_t ITEM_HEAD_MASK = 0x00DFFFFFu;
 constexpr uint32_t ITEM_HEAD = 0x00583020u;
-// A blank and then a comma, as the low half of a word.
-constexpr uint32_t BLANK_COMMA = 0x2C20u;
-// The word loads below may look up to 6 bytes past the line's NUL: the line
+// The loads below may look up to 6 bytes past the line's NUL: the line
 // buffer holds that many bytes past its capacity, and they are cleared after
 // every read, so that no load meets a byte that was never written.
 constexpr int32_t LINE_PADDING = 8;
 
-// A hex digit's value as the high and as the low half of a byte, or 0x100
-// for a character that is no hex digit: one OR of two entries gives a digit
-// pair's byte, and bit 8 tells whether both were digits.
+// A hex digit's share of a digit pair's bit-reversed byte, as the pair's high
+// and as its low digit, or 0x100 for a character that is no hex digit: the
+// halves of a byte are reversed apart, so one OR of two entries gives the
+// reversed byte of a pair, and bit 8 tells whether both were digits.
 struct XbmHexPairTable {
     uint16_t high[256];
     uint16_t low[256];
     constexpr XbmHexPairTable() : high(), low() {
         for (int c = 0; c < 256; ++c) {
             const uint32_t d = XBM_DIGITS.value[c];
-            high[c] = static_cast<uint16_t>(d < 16 ? d << 4 : 0x100);
-            low[c] = static_cast<uint16_t>(d < 16 ? d : 0x100);
+            high[c] = static_cast<uint16_t>(d < 16 ? XBM_REVERSE.reversed[d << 4] : 0x100);
+            low[c] = static_cast<uint16_t>(d < 16 ? XBM_REVERSE.reversed[d] : 0x100);
         }
     }
 };
 constexpr XbmHexPairTable HEX_PAIRS{};
 constexpr uint32_t NOT_A_PAIR = 0x100;
 
-// Takes items as long as they come in the shape writers give them: a blank,
-// "0x", two hex digits for 8-bit values or four for 16-bit ones, and a comma
-// right after or after one blank. The general steps find exactly this value
-// and this comma. Bytes are tested a word at a time; a byte past the line's
-// NUL may be loaded (the buffer is padded for it) but decides nothing, since
-// every test also needs the bytes before it to match, and the NUL never does.
-// For 8-bit values, Spaced takes only items whose comma follows a blank, and
-// the other form only those whose comma follows the digits: files keep to one
-// form, and each loop then tests for it alone.
+// One item in the shape writers give it: a blank, "0x", two hex digits for
+// 8-bit values or four for 16-bit ones, and a comma right after or after one
+// blank. The general steps find exactly this value and this comma. Stores the
+// value's bytes, reversed, low byte first (the high one only when Whole), and
+// answers the place after the comma, or null, storing nothing, for anything
+// else. A byte past the line's NUL may be loaded (the buffer is padded for it)
+// but decides nothing, since every test also needs the bytes before it to
+// match, and the NUL never does. For 8-bit values, Spaced takes only an item
+// whose comma follows a blank, and the other form only one whose comma
+// follows the digits.
+template <uint32_t Step, bool Spaced, bool Whole = true>
+inline const uint8_t* writtenItem(const uint8_t* p, uint8_t* out) {
+    if ((loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) return nullptr;
+    const uint32_t first = HEX_PAIRS.high[p[3]] | HEX_PAIRS.low[p[4]];
+    if (Step == 2) {
+        const uint32_t second = HEX_PAIRS.high[p[5]] | HEX_PAIRS.low[p[6]];
+        if (((first | second) & NOT_A_PAIR) != 0) return nullptr;
+        const uint8_t* next = p + 8;
+        if (p[7] != ',') {
+            if (p[7] != ' ' || p[8] != ',') return nullptr;
+            next = p + 9;
+        }
+        // The value's low byte is its second pair of digits.
+        out[0] = static_cast<uint8_t>(second);
+        if (Whole) out[1] = static_cast<uint8_t>(first);
+        return next;
+    }
+    if ((first & NOT_A_PAIR) != 0) return nullptr;
+    if (Spaced) {
+        if (p[5] != ' ' || p[6] != ',') return nullptr;
+    } else {
+        if (p[5] != ',') return nullptr;
+    }
+    out[0] = static_cast<uint8_t>(first);
+    return p + (Spaced ? 7 : 6);
+}
+
+// Takes items as long as writtenItem takes them: files keep to one form, and
+// each loop then tests for it alone.
 template <uint32_t Step, bool Spaced>
 inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t* index,
                                        uint32_t rowLength) {
     // Pointers rather than an index: on i686 the loop then fits in registers.
     uint8_t* out = row + *index;
-    uint8_t* const end = row + rowLength;
-    const uint16_t* high = HEX_PAIRS.high;
-    const uint16_t* low = HEX_PAIRS.low;
-    const uint8_t* reverse = XBM_REVERSE.reversed;
-    while (out < end) {
-        if ((loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) break;
-        const uint32_t w = loadWord(p + 3);
-        uint32_t first = high[w & 0xFF] | low[(w >> 8) & 0xFF];
-        uint32_t second = 0;
-        if (Step == 2) {
-            second = high[(w >> 16) & 0xFF] | low[w >> 24];
-            if (((first | second) & NOT_A_PAIR) != 0) break;
-            const uint8_t* after = p + 7;
-            if (after[0] == ',') {
-                p = after + 1;
-            } else if (after[0] == ' ' && after[1] == ',') {
-                p = after + 2;
-            } else {
-                break;
-            }
-            // The value's low byte is its second pair of digits.
-            const uint32_t swap = first;
-            first = second;
-            second = swap;
-        } else {
-            if ((first & NOT_A_PAIR) != 0) break;
-            const uint32_t separator = w >> 16; // the two bytes after the digits
-            if (Spaced) {
-                if (separator != BLANK_COMMA) break;
-                p += 7;
-            } else {
-                if ((separator & 0xFF) != ',') break;
-                p += 6;
-            }
-        }
-        out[0] = reverse[first];
-        if (Step == 2) {
-            if (end - out < 2) {
-                // The row's odd last byte: the value's high byte falls past
-                // it, and the index stops there too, as the general steps'.
-                *index = rowLength + 1;
-                return p;
-            }
-            out[1] = reverse[second];
-        }
+    uint8_t* const whole = out + (rowLength - *index) / Step * Step;
+    while (out < whole) {
+        const uint8_t* next = writtenItem<Step, Spaced>(p, out);
+        if (next == nullptr) break;
+        p = next;
         out += Step;
+    }
+    if (Step == 2 && out == whole && out < row + rowLength) {
+        // The row's odd last byte: the value's high byte falls past it, and
+        // the index stops there too, as the general steps'.
+        const uint8_t* next = writtenItem<Step, Spaced, false>(p, out);
+        if (next != nullptr) {
+            *index = rowLength + 1;
+            return next;
+        }
     }
     *index = static_cast<uint32_t>(out - row);
     return p;
