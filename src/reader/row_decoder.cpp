@@ -164,7 +164,8 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
                 if (p == from || i >= rowLength) break;
             }
         }
-        if (i >= rowLength) break;
+        // Most lines end right after their last item.
+        if (i >= rowLength || *p == '\0') break;
         const uint8_t* q = p;
         while (*q == ' ')
             ++q;
