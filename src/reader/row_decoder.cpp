@@ -3,7 +3,9 @@
 #include "host/kernel.h"
 #include "reader/bit_reverse.h"
 #include "reader/char_class.h"
+#include "reader/hex_pairs.h"
 #include "reader/reader.h"
+#include "reader/simd.h"
 #include "xbmfilter.h"
 
 namespace {
@@ -49,28 +51,11 @@ inline uint32_t loadWord(const uint8_t* p) {
 // " 0x" or " 0X" as the first three bytes of a little-endian word.
 constexpr uint32_t ITEM_HEAD_MASK = 0x00DFFFFFu;
 constexpr uint32_t ITEM_HEAD = 0x00583020u;
-// The loads below may look up to 6 bytes past the line's NUL: the line
-// buffer holds that many bytes past its capacity, and they are cleared after
-// every read, so that no load meets a byte that was never written.
-constexpr int32_t LINE_PADDING = 8;
-
-// A hex digit's share of a digit pair's bit-reversed byte, as the pair's high
-// and as its low digit, or 0x100 for a character that is no hex digit: the
-// halves of a byte are reversed apart, so one OR of two entries gives the
-// reversed byte of a pair, and bit 8 tells whether both were digits.
-struct XbmHexPairTable {
-    uint16_t high[256];
-    uint16_t low[256];
-    constexpr XbmHexPairTable() : high(), low() {
-        for (int c = 0; c < 256; ++c) {
-            const uint32_t d = XBM_DIGITS.value[c];
-            high[c] = static_cast<uint16_t>(d < 16 ? XBM_REVERSE.reversed[d << 4] : 0x100);
-            low[c] = static_cast<uint16_t>(d < 16 ? XBM_REVERSE.reversed[d] : 0x100);
-        }
-    }
-};
-constexpr XbmHexPairTable HEX_PAIRS{};
-constexpr uint32_t NOT_A_PAIR = 0x100;
+// The loads below may look up to 15 bytes past the line's NUL (the SSE2 step
+// loads 16 bytes from an item's start): the line buffer holds 16 bytes past
+// its capacity, and they are cleared after every read, so that no load meets
+// a byte that was never written.
+constexpr int32_t LINE_PADDING = 16;
 
 // One item in the shape writers give it: a blank, "0x", two hex digits for
 // 8-bit values or four for 16-bit ones, and a comma right after or after one
@@ -85,10 +70,10 @@ constexpr uint32_t NOT_A_PAIR = 0x100;
 template <uint32_t Step, bool Spaced, bool Whole = true>
 inline const uint8_t* writtenItem(const uint8_t* p, uint8_t* out) {
     if ((loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) return nullptr;
-    const uint32_t first = HEX_PAIRS.high[p[3]] | HEX_PAIRS.low[p[4]];
+    const uint32_t first = XBM_HEX_PAIRS.high[p[3]] | XBM_HEX_PAIRS.low[p[4]];
     if (Step == 2) {
-        const uint32_t second = HEX_PAIRS.high[p[5]] | HEX_PAIRS.low[p[6]];
-        if (((first | second) & NOT_A_PAIR) != 0) return nullptr;
+        const uint32_t second = XBM_HEX_PAIRS.high[p[5]] | XBM_HEX_PAIRS.low[p[6]];
+        if (((first | second) & XBM_NOT_A_PAIR) != 0) return nullptr;
         const uint8_t* next = p + 8;
         if (p[7] != ',') {
             if (p[7] != ' ' || p[8] != ',') return nullptr;
@@ -99,7 +84,7 @@ inline const uint8_t* writtenItem(const uint8_t* p, uint8_t* out) {
         if (Whole) out[1] = static_cast<uint8_t>(first);
         return next;
     }
-    if ((first & NOT_A_PAIR) != 0) return nullptr;
+    if ((first & XBM_NOT_A_PAIR) != 0) return nullptr;
     if (Spaced) {
         if (p[5] != ' ' || p[6] != ',') return nullptr;
     } else {
@@ -113,10 +98,14 @@ inline const uint8_t* writtenItem(const uint8_t* p, uint8_t* out) {
 // each loop then tests for it alone.
 template <uint32_t Step, bool Spaced>
 inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t* index,
-                                       uint32_t rowLength) {
+                                       uint32_t rowLength, uint32_t cpu) {
     // Pointers rather than an index: on i686 the loop then fits in registers.
     uint8_t* out = row + *index;
     uint8_t* const whole = out + (rowLength - *index) / Step * Step;
+    if ((cpu & XBM_CPU_SSE2) != 0) {
+        const uint32_t form = Step == 2 ? XBM_ITEMS_16 : Spaced ? XBM_ITEMS_8_SPACED : XBM_ITEMS_8;
+        p = xbmTakeItemPairsSse2(p, &out, whole, form);
+    }
     while (out < whole) {
         const uint8_t* next = writtenItem<Step, Spaced>(p, out);
         if (next == nullptr) break;
@@ -142,25 +131,26 @@ inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t*
 // same; anything else is left to them. Answers the place after the last comma
 // taken.
 inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* index,
-                                   uint32_t rowLength, uint32_t step, bool* spaced) {
+                                   uint32_t rowLength, uint32_t step, bool* spaced,
+                                   uint32_t cpu) {
     // Locals only: stores into the row may alias anything a pointer reaches.
     uint32_t i = *index;
     const uint8_t* digits = XBM_DIGITS.value;
     const uint8_t* reverse = XBM_REVERSE.reversed;
     while (i < rowLength) {
         if (step == 2) {
-            p = takeWrittenItems<2, false>(p, row, &i, rowLength);
+            p = takeWrittenItems<2, false>(p, row, &i, rowLength, cpu);
         } else {
             // The form of the last items first; where an item of the other
             // form stops it, that one, for as long as either goes on.
             for (;;) {
-                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength)
-                            : takeWrittenItems<1, false>(p, row, &i, rowLength);
+                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength, cpu)
+                            : takeWrittenItems<1, false>(p, row, &i, rowLength, cpu);
                 if (i >= rowLength || (loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) break;
                 const uint8_t* from = p;
                 *spaced = !*spaced;
-                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength)
-                            : takeWrittenItems<1, false>(p, row, &i, rowLength);
+                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength, cpu)
+                            : takeWrittenItems<1, false>(p, row, &i, rowLength, cpu);
                 if (p == from || i >= rowLength) break;
             }
         }
@@ -242,7 +232,7 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
         }
         const char* fast = reinterpret_cast<const char*>(
             takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step,
-                         &spaced));
+                         &spaced, cpu));
         if (fast != cursor) {
             cursor = fast;
             commaFound = true;

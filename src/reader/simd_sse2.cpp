@@ -1,5 +1,9 @@
 #include "reader/simd.h"
 
+#include <stddef.h>
+
+#include "reader/hex_pairs.h"
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
 
@@ -52,10 +56,92 @@ XBM_SSE2 int32_t xbmSkipPlainTextSse2(const uint8_t* bytes, int32_t start, int32
     return i;
 }
 
+namespace {
+
+// Two items of the given size side by side in 16 bytes: the blank, "0" and
+// "x" or "X" of each (the mask folds the case of the x), its separator, and
+// nothing of its digits nor of the bytes after the second item.
+template <int Size, bool Spaced>
+struct PairShape {
+    uint8_t mask[16];
+    uint8_t text[16];
+    constexpr PairShape() : mask(), text() {
+        for (int item = 0; item < 2; ++item) {
+            const int at = item * Size;
+            const uint8_t head[3] = {' ', '0', 'X'};
+            for (int k = 0; k < 3; ++k) {
+                mask[at + k] = k == 2 ? 0xDF : 0xFF;
+                text[at + k] = head[k];
+            }
+            if (Spaced) {
+                mask[at + Size - 2] = 0xFF;
+                text[at + Size - 2] = ' ';
+            }
+            mask[at + Size - 1] = 0xFF;
+            text[at + Size - 1] = ',';
+        }
+    }
+};
+
+template <int Size, bool Spaced>
+inline constexpr PairShape<Size, Spaced> PAIR_SHAPE{};
+
+// Both items' shape in one compare; their digits through the tables, as the
+// row decoder's single items. The 16 bytes may reach past the line's NUL (the
+// caller pads the line), but a pair matches only where all its bytes do, and
+// the NUL matches none.
+template <uint32_t Step, int Size, bool Spaced>
+XBM_SSE2 inline const uint8_t* takePairs(const uint8_t* p, uint8_t** out, const uint8_t* whole) {
+    const PairShape<Size, Spaced>& shape = PAIR_SHAPE<Size, Spaced>;
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shape.mask));
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shape.text));
+    const uint16_t* high = XBM_HEX_PAIRS.high;
+    const uint16_t* low = XBM_HEX_PAIRS.low;
+    uint8_t* o = *out;
+    const ptrdiff_t pairSize = 2 * Step;
+    for (ptrdiff_t pairs = (whole - o) / pairSize; pairs > 0; --pairs) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), text)) != 0xFFFF) break;
+        const uint32_t a = high[p[3]] | low[p[4]];
+        const uint32_t b = high[p[Size + 3]] | low[p[Size + 4]];
+        if (Step == 2) {
+            const uint32_t c = high[p[5]] | low[p[6]];
+            const uint32_t d = high[p[Size + 5]] | low[p[Size + 6]];
+            if (((a | b | c | d) & XBM_NOT_A_PAIR) != 0) break;
+            // A value's low byte is its second pair of digits.
+            o[0] = static_cast<uint8_t>(c);
+            o[1] = static_cast<uint8_t>(a);
+            o[2] = static_cast<uint8_t>(d);
+            o[3] = static_cast<uint8_t>(b);
+        } else {
+            if (((a | b) & XBM_NOT_A_PAIR) != 0) break;
+            o[0] = static_cast<uint8_t>(a);
+            o[1] = static_cast<uint8_t>(b);
+        }
+        o += 2 * Step;
+        p += 2 * Size;
+    }
+    *out = o;
+    return p;
+}
+
+} // namespace
+
+XBM_SSE2 const uint8_t* xbmTakeItemPairsSse2(const uint8_t* p, uint8_t** out,
+                                            const uint8_t* whole, uint32_t form) {
+    if (form == XBM_ITEMS_16) return takePairs<2, 8, false>(p, out, whole);
+    if (form == XBM_ITEMS_8_SPACED) return takePairs<1, 7, true>(p, out, whole);
+    return takePairs<1, 6, false>(p, out, whole);
+}
+
 #else
 
 int32_t xbmSkipPlainTextSse2(const uint8_t*, int32_t start, int32_t) {
     return start;
+}
+
+const uint8_t* xbmTakeItemPairsSse2(const uint8_t* p, uint8_t**, const uint8_t*, uint32_t) {
+    return p;
 }
 
 #endif

@@ -79,6 +79,11 @@ TEST_F(CpuPaths, RowsAgreeInEveryLayout) {
         // item split across the cut.
         {"long spaced lines", "char", " 0x%02x ,", 1000},
         {"long 16-bit lines", "short", " 0x%04x ,", 1000},
+        // Items taken two at a time, the second of a pair not in the first's
+        // shape or with a character that is no digit.
+        {"pairs broken by their second item", "char", " 0x%02x, 0x1 ,", 7},
+        {"pairs broken by a digit", "char", " 0x%02x, 0xg1,", 6},
+        {"16-bit pairs, a blank before the second comma", "short", " 0x%04x, 0x0102 ,", 5},
     };
     for (const Layout& l : layouts) {
         for (int width : {8, 24, 100}) {
