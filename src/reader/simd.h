@@ -12,10 +12,10 @@
 int32_t xbmSkipPlainTextSse2(const uint8_t* bytes, int32_t start, int32_t n);
 
 
-// Takes items of the given form (XBM_ITEMS_*) two at a time, as long as both
-// come in that shape and two more values fit before whole, storing their
-// values' reversed bytes from *out on; moves *out past them and answers the
-// place after the last comma taken. The line must be padded with 16 written
-// bytes past its NUL.
+// Takes items of the given form (XBM_ITEMS_*), as the row decoder's single
+// items, while two at a time come in that shape and two more values fit
+// before whole, storing their values' reversed bytes from *out on; moves *out
+// past them and answers the place after the last comma taken. The line must
+// be padded with 16 written bytes past its NUL.
 const uint8_t* xbmTakeItemPairsSse2(const uint8_t* p, uint8_t** out, const uint8_t* whole,
                                     uint32_t form);

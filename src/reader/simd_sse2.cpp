@@ -86,40 +86,47 @@ struct PairShape {
 template <int Size, bool Spaced>
 inline constexpr PairShape<Size, Spaced> PAIR_SHAPE{};
 
-// Both items' shape in one compare; their digits through the tables, as the
-// row decoder's single items. The 16 bytes may reach past the line's NUL (the
-// caller pads the line), but a pair matches only where all its bytes do, and
-// the NUL matches none.
+// An item's digits, whose shape is known: stores its value's reversed bytes
+// and answers true, or answers false, storing nothing, for a character that
+// is no hex digit.
+template <uint32_t Step>
+inline bool takeDigits(const uint8_t* p, uint8_t* o) {
+    const uint16_t* high = XBM_HEX_PAIRS.high;
+    const uint16_t* low = XBM_HEX_PAIRS.low;
+    const uint32_t first = high[p[3]] | low[p[4]];
+    if (Step == 1) {
+        if ((first & XBM_NOT_A_PAIR) != 0) return false;
+        o[0] = static_cast<uint8_t>(first);
+        return true;
+    }
+    const uint32_t second = high[p[5]] | low[p[6]];
+    if (((first | second) & XBM_NOT_A_PAIR) != 0) return false;
+    // A value's low byte is its second pair of digits.
+    o[0] = static_cast<uint8_t>(second);
+    o[1] = static_cast<uint8_t>(first);
+    return true;
+}
+
+// Two items' shape in one compare, then their digits one item at a time, as
+// the row decoder's single items. The 16 bytes may reach past the line's NUL
+// (the caller pads the line), but a pair matches only where all its bytes do,
+// and the NUL matches none.
 template <uint32_t Step, int Size, bool Spaced>
 XBM_SSE2 inline const uint8_t* takePairs(const uint8_t* p, uint8_t** out, const uint8_t* whole) {
     const PairShape<Size, Spaced>& shape = PAIR_SHAPE<Size, Spaced>;
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shape.mask));
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shape.text));
-    const uint16_t* high = XBM_HEX_PAIRS.high;
-    const uint16_t* low = XBM_HEX_PAIRS.low;
     uint8_t* o = *out;
     const ptrdiff_t pairSize = 2 * Step;
     for (ptrdiff_t pairs = (whole - o) / pairSize; pairs > 0; --pairs) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), text)) != 0xFFFF) break;
-        const uint32_t a = high[p[3]] | low[p[4]];
-        const uint32_t b = high[p[Size + 3]] | low[p[Size + 4]];
-        if (Step == 2) {
-            const uint32_t c = high[p[5]] | low[p[6]];
-            const uint32_t d = high[p[Size + 5]] | low[p[Size + 6]];
-            if (((a | b | c | d) & XBM_NOT_A_PAIR) != 0) break;
-            // A value's low byte is its second pair of digits.
-            o[0] = static_cast<uint8_t>(c);
-            o[1] = static_cast<uint8_t>(a);
-            o[2] = static_cast<uint8_t>(d);
-            o[3] = static_cast<uint8_t>(b);
-        } else {
-            if (((a | b) & XBM_NOT_A_PAIR) != 0) break;
-            o[0] = static_cast<uint8_t>(a);
-            o[1] = static_cast<uint8_t>(b);
-        }
-        o += 2 * Step;
-        p += 2 * Size;
+        if (!takeDigits<Step>(p, o)) break;
+        o += Step;
+        p += Size;
+        if (!takeDigits<Step>(p, o)) break;
+        o += Step;
+        p += Size;
     }
     *out = o;
     return p;
