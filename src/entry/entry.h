@@ -12,6 +12,10 @@ int32_t xbmLooksLikeDxf(int32_t handle);
 // Rows of an image: its width for view codes 4, 5, 7 and 8, its height otherwise.
 int32_t imageRowCount(const ImageDescription* image);
 
+// Below this much pixel data the wide steps save less than asking the
+// processor for them costs (a CPUID takes microseconds in a virtual machine).
+constexpr int64_t WIDE_STEPS_MIN_BYTES = 4096;
+
 // The identifier buffer: the longest last component taken, and its NUL.
 constexpr uint32_t XBM_IDENTIFIER_CAPACITY = 256;
 // The writer formats the array head (33 characters + identifier) into 256 bytes.

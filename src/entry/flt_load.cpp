@@ -11,9 +11,6 @@ namespace {
 constexpr uint8_t LOAD_COLOUR_TABLE[8] = {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
 constexpr int32_t LOAD_COLOUR_COUNT = 2;
 constexpr uint32_t LOAD_FIXED_FIELD_VALUE = 2;
-// Below this much pixel data the wide steps save less than asking the
-// processor for them costs (a CPUID takes microseconds in a virtual machine).
-constexpr int64_t WIDE_STEPS_MIN_BYTES = 4096;
 
 void completeDescription(void* image) {
     hostWriteU32(image, IMAGE_VIEW_CODE, 0);

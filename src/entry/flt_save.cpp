@@ -29,6 +29,8 @@ int32_t writeRows(int32_t handle, FltSaveRequest* request, const PreparedView& v
     const int32_t rows = imageRowCount(view.image);
     const bool ascending = hostReadU32(sourceImage(request), IMAGE_VIEW_CODE) == 0;
     const uint32_t rowLength = static_cast<uint32_t>(xbmRowLength(header.width));
+    const int64_t dataBytes = static_cast<int64_t>(rowLength) * rows;
+    const uint32_t cpu = dataBytes >= WIDE_STEPS_MIN_BYTES ? xbmCpuFeatures() : XBM_CPU_PLAIN;
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t r = ascending ? i : rows - 1 - i;
         int32_t res =
@@ -36,7 +38,8 @@ int32_t writeRows(int32_t handle, FltSaveRequest* request, const PreparedView& v
                   hostReadU32(request, SAVE_REQ_STATE), hostReadU32(request, SAVE_REQ_VALUE_1),
                   hostReadU32(request, SAVE_REQ_VALUE_2), view.colourInfo);
         if (res != RES_OK) return res;
-        res = xbmWriteRow(handle, &header, view.rowBuffer, rowLength, i == rows - 1 ? 1u : 0u);
+        res = xbmWriteRowWith(handle, &header, view.rowBuffer, rowLength, i == rows - 1 ? 1u : 0u,
+                              cpu);
         if (res != RES_OK) return res;
     }
     return RES_OK;

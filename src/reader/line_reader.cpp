@@ -26,7 +26,10 @@ int32_t xbmReadLineWith(int32_t handle, char* buffer, int32_t capacity, int32_t*
 
     uint8_t* bytes = reinterpret_cast<uint8_t*>(buffer);
     // Before the text begins, blanks, tabs and line ends all become blanks.
+    // Blanks, by far the most common, first in a loop of their own.
     int32_t i = 0;
+    while (i < n && bytes[i] == ' ')
+        ++i;
     for (; i < n; ++i) {
         const uint8_t c = bytes[i];
         if (xbmIsPrintable(c)) break;

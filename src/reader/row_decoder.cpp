@@ -3,7 +3,9 @@
 #include "host/kernel.h"
 #include "reader/bit_reverse.h"
 #include "reader/char_class.h"
+#include "reader/hex_pairs.h"
 #include "reader/reader.h"
+#include "reader/simd.h"
 #include "xbmfilter.h"
 
 namespace {
@@ -40,55 +42,84 @@ inline const uint8_t* parseCommonLiteral(const uint8_t* p, uint32_t* value) {
     return nullptr;
 }
 
-// Takes items as long as they come in the shape writers give them: a blank,
-// "0x", two hex digits for 8-bit values or four for 16-bit ones, and a comma
-// right after or after one blank. The general steps find exactly this value
-// and this comma. Each byte is looked at only after the one before it matched,
-// so reading stops at the line's NUL.
-template <uint32_t Step>
+inline uint32_t loadWord(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// " 0x" or " 0X" as the first three bytes of a little-endian word.
+constexpr uint32_t ITEM_HEAD_MASK = 0x00DFFFFFu;
+constexpr uint32_t ITEM_HEAD = 0x00583020u;
+// The loads below may look up to 15 bytes past the line's NUL (the SSE2 step
+// loads 16 bytes from an item's start): the line buffer holds 16 bytes past
+// its capacity, and they are cleared after every read, so that no load meets
+// a byte that was never written.
+constexpr int32_t LINE_PADDING = 16;
+
+// One item in the shape writers give it: a blank, "0x", two hex digits for
+// 8-bit values or four for 16-bit ones, and a comma right after or after one
+// blank. The general steps find exactly this value and this comma. Stores the
+// value's bytes, reversed, low byte first (the high one only when Whole), and
+// answers the place after the comma, or null, storing nothing, for anything
+// else. A byte past the line's NUL may be loaded (the buffer is padded for it)
+// but decides nothing, since every test also needs the bytes before it to
+// match, and the NUL never does. For 8-bit values, Spaced takes only an item
+// whose comma follows a blank, and the other form only one whose comma
+// follows the digits.
+template <uint32_t Step, bool Spaced, bool Whole = true>
+inline const uint8_t* writtenItem(const uint8_t* p, uint8_t* out) {
+    if ((loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) return nullptr;
+    const uint32_t first = XBM_HEX_PAIRS.high[p[3]] | XBM_HEX_PAIRS.low[p[4]];
+    if (Step == 2) {
+        const uint32_t second = XBM_HEX_PAIRS.high[p[5]] | XBM_HEX_PAIRS.low[p[6]];
+        if (((first | second) & XBM_NOT_A_PAIR) != 0) return nullptr;
+        const uint8_t* next = p + 8;
+        if (p[7] != ',') {
+            if (p[7] != ' ' || p[8] != ',') return nullptr;
+            next = p + 9;
+        }
+        // The value's low byte is its second pair of digits.
+        out[0] = static_cast<uint8_t>(second);
+        if (Whole) out[1] = static_cast<uint8_t>(first);
+        return next;
+    }
+    if ((first & XBM_NOT_A_PAIR) != 0) return nullptr;
+    if (Spaced) {
+        if (p[5] != ' ' || p[6] != ',') return nullptr;
+    } else {
+        if (p[5] != ',') return nullptr;
+    }
+    out[0] = static_cast<uint8_t>(first);
+    return p + (Spaced ? 7 : 6);
+}
+
+// Takes items as long as writtenItem takes them: files keep to one form, and
+// each loop then tests for it alone.
+template <uint32_t Step, bool Spaced>
 inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t* index,
-                                       uint32_t rowLength) {
+                                       uint32_t rowLength, uint32_t cpu) {
     // Pointers rather than an index: on i686 the loop then fits in registers.
     uint8_t* out = row + *index;
-    uint8_t* const end = row + rowLength;
-    const uint8_t* digits = XBM_DIGITS.value;
-    const uint8_t* reverse = XBM_REVERSE.reversed;
-    while (out < end) {
-        if (p[0] != ' ' || p[1] != '0' || (p[2] | 0x20) != 'x') break;
-        const uint32_t d0 = digits[p[3]];
-        if (d0 >= 16) break;
-        const uint32_t d1 = digits[p[4]];
-        if (d1 >= 16) break;
-        const uint8_t* after = p + 5;
-        uint32_t high = 0;
-        uint32_t low = (d0 << 4) | d1;
-        if (Step == 2) {
-            const uint32_t d2 = digits[p[5]];
-            if (d2 >= 16) break;
-            const uint32_t d3 = digits[p[6]];
-            if (d3 >= 16) break;
-            high = low;
-            low = (d2 << 4) | d3;
-            after = p + 7;
-        }
-        if (after[0] == ',') {
-            p = after + 1;
-        } else if (after[0] == ' ' && after[1] == ',') {
-            p = after + 2;
-        } else {
-            break;
-        }
-        out[0] = reverse[low];
-        if (Step == 2) {
-            if (end - out < 2) {
-                // The row's odd last byte: the value's high byte falls past
-                // it, and the index stops there too, as the general steps'.
-                *index = rowLength + 1;
-                return p;
-            }
-            out[1] = reverse[high];
-        }
+    uint8_t* const whole = out + (rowLength - *index) / Step * Step;
+    if ((cpu & XBM_CPU_SSE2) != 0) {
+        const uint32_t form = Step == 2 ? XBM_ITEMS_16 : Spaced ? XBM_ITEMS_8_SPACED : XBM_ITEMS_8;
+        p = xbmTakeItemPairsSse2(p, &out, whole, form);
+    }
+    while (out < whole) {
+        const uint8_t* next = writtenItem<Step, Spaced>(p, out);
+        if (next == nullptr) break;
+        p = next;
         out += Step;
+    }
+    if (Step == 2 && out == whole && out < row + rowLength) {
+        // The row's odd last byte: the value's high byte falls past it, and
+        // the index stops there too, as the general steps'.
+        const uint8_t* next = writtenItem<Step, Spaced, false>(p, out);
+        if (next != nullptr) {
+            *index = rowLength + 1;
+            return next;
+        }
     }
     *index = static_cast<uint32_t>(out - row);
     return p;
@@ -100,15 +131,31 @@ inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t*
 // same; anything else is left to them. Answers the place after the last comma
 // taken.
 inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* index,
-                                   uint32_t rowLength, uint32_t step) {
+                                   uint32_t rowLength, uint32_t step, bool* spaced,
+                                   uint32_t cpu) {
     // Locals only: stores into the row may alias anything a pointer reaches.
     uint32_t i = *index;
     const uint8_t* digits = XBM_DIGITS.value;
     const uint8_t* reverse = XBM_REVERSE.reversed;
     while (i < rowLength) {
-        p = step == 2 ? takeWrittenItems<2>(p, row, &i, rowLength)
-                      : takeWrittenItems<1>(p, row, &i, rowLength);
-        if (i >= rowLength) break;
+        if (step == 2) {
+            p = takeWrittenItems<2, false>(p, row, &i, rowLength, cpu);
+        } else {
+            // The form of the last items first; where an item of the other
+            // form stops it, that one, for as long as either goes on.
+            for (;;) {
+                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength, cpu)
+                            : takeWrittenItems<1, false>(p, row, &i, rowLength, cpu);
+                if (i >= rowLength || (loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) break;
+                const uint8_t* from = p;
+                *spaced = !*spaced;
+                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength, cpu)
+                            : takeWrittenItems<1, false>(p, row, &i, rowLength, cpu);
+                if (p == from || i >= rowLength) break;
+            }
+        }
+        // Most lines end right after their last item.
+        if (i >= rowLength || *p == '\0') break;
         const uint8_t* q = p;
         while (*q == ' ')
             ++q;
@@ -161,11 +208,12 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
     memset(row, 0, rowLength);
     const uint32_t step = elementKind == XBM_ELEMENT_16 ? 2u : 1u;
 
-    char line[XBM_LINE_CAPACITY];
+    char line[XBM_LINE_CAPACITY + LINE_PADDING];
     int32_t consumed = 0;
     const char* cursor = nullptr;
     bool freshLine = true;
     bool commaFound = false;
+    bool spaced = true; // the form the last 8-bit items took; the module writes it
     uint32_t index = 0;
     uint32_t bits = 0;
     while (index < rowLength) {
@@ -173,6 +221,9 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
             const int32_t res = xbmReadLineWith(handle, line, XBM_LINE_CAPACITY, &consumed, cpu);
             if (res != RES_OK) return res;
             freshLine = false;
+            // The NUL stands at consumed - 1 after a line end and at consumed
+            // after a cut: the bytes from consumed on are past the text.
+            memset(line + consumed, 0, LINE_PADDING);
             cursor = line;
             // Blanks before a literal count for nothing; one is left so that
             // the first item has the shape of the others.
@@ -180,7 +231,8 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
                 ++cursor;
         }
         const char* fast = reinterpret_cast<const char*>(
-            takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step));
+            takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step,
+                         &spaced, cpu));
         if (fast != cursor) {
             cursor = fast;
             commaFound = true;

@@ -11,3 +11,6 @@ int32_t xbmWriteHeader(int32_t handle, const XbmHeader* header);
 // Appends one row's items; the last row also closes the array.
 int32_t xbmWriteRow(int32_t handle, const XbmHeader* header, const uint8_t* row,
                     uint32_t dataLength, uint32_t lastRow);
+// The same, with the steps the processor's features (XBM_CPU_*) allow.
+int32_t xbmWriteRowWith(int32_t handle, const XbmHeader* header, const uint8_t* row,
+                        uint32_t dataLength, uint32_t lastRow, uint32_t cpu);

@@ -2,10 +2,16 @@
 #include <string.h>
 
 #include "host/kernel.h"
+#include "reader/cpu_features.h"
 #include "reader/bit_reverse.h"
 #include "writer/format.h"
 #include "writer/writer.h"
 #include "xbmfilter.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#define XBM_WRITER_SSE2 1
+#endif
 
 namespace {
 
@@ -42,46 +48,94 @@ void appendPiece(Chunk* chunk, const char* piece) {
     chunk->used += static_cast<uint32_t>(length);
 }
 
-// The item " 0x%02x ," written for every host byte: the value is the byte
-// with its bits reversed (the leftmost pixel in the least significant bit),
-// byte for byte as the formatter writes it, with one byte of padding so that
-// an item moves as one 8-byte word. An inverted byte b is the item of ~b.
+// The item " 0x%02x ," written for every host byte, plain and inverted: the
+// value is the byte with its bits reversed (the leftmost pixel in the least
+// significant bit), byte for byte as the formatter writes it, with one byte
+// of padding so that an item moves as one 8-byte word. An inverted byte b is
+// the item of ~b.
 struct ItemTable {
-    uint8_t item[256][8];
+    uint8_t item[2][256][8];
     constexpr ItemTable() : item() {
-        for (int b = 0; b < 256; ++b) {
-            const int v = XBM_REVERSE.reversed[b];
-            const uint8_t text[8] = {' ',
-                                     '0',
-                                     'x',
-                                     static_cast<uint8_t>(HEX_DIGITS[v >> 4]),
-                                     static_cast<uint8_t>(HEX_DIGITS[v & 0x0F]),
-                                     ' ',
-                                     ',',
-                                     0};
-            for (int k = 0; k < 8; ++k)
-                item[b][k] = text[k];
+        for (int invert = 0; invert < 2; ++invert) {
+            for (int b = 0; b < 256; ++b) {
+                const int v = XBM_REVERSE.reversed[invert != 0 ? 255 - b : b];
+                const uint8_t text[8] = {' ',
+                                         '0',
+                                         'x',
+                                         static_cast<uint8_t>(HEX_DIGITS[v >> 4]),
+                                         static_cast<uint8_t>(HEX_DIGITS[v & 0x0F]),
+                                         ' ',
+                                         ',',
+                                         0};
+                for (int k = 0; k < 8; ++k)
+                    item[invert][b][k] = text[k];
+            }
         }
     }
 };
 constexpr ItemTable ITEMS{};
+using ItemWords = const uint8_t (*)[8];
 
-// Appends the items of row[0 .. count - 1]; the chunk has room for count + 1
-// items' worth of words, or the last one is copied at its exact size.
-void appendItems(Chunk* chunk, const uint8_t* row, uint32_t count, uint8_t mask) {
+inline void putItem(uint8_t* out, const uint8_t* item) {
+    memcpy(out, item, 8);
+}
+
+// Stores the items of in[0 .. end - 1] from out on, each as its whole word.
+uint8_t* putItems(uint8_t* out, const uint8_t* in, const uint8_t* end, ItemWords items) {
+    while (end - in >= 4) {
+        putItem(out, items[in[0]]);
+        putItem(out + ITEM_SIZE, items[in[1]]);
+        putItem(out + 2 * ITEM_SIZE, items[in[2]]);
+        putItem(out + 3 * ITEM_SIZE, items[in[3]]);
+        in += 4;
+        out += 4 * ITEM_SIZE;
+    }
+    for (; in < end; ++in, out += ITEM_SIZE)
+        putItem(out, items[*in]);
+    return out;
+}
+
+#if defined(XBM_WRITER_SSE2)
+// The same stores, a word in one SSE2 register move instead of two.
+__attribute__((target("sse2"))) uint8_t* putItemsSse2(uint8_t* out, const uint8_t* in,
+                                                      const uint8_t* end, ItemWords items) {
+    // Eight at a time up to a precomputed stop, so the loop test is one compare.
+    const uint8_t* const stop = in + ((end - in) & ~static_cast<ptrdiff_t>(7));
+    while (in != stop) {
+        for (uint32_t k = 0; k < 8; ++k) {
+            const __m128i word = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(items[in[k]]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k * ITEM_SIZE), word);
+        }
+        in += 8;
+        out += 8 * ITEM_SIZE;
+    }
+    for (; in < end; ++in, out += ITEM_SIZE)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(items[*in])));
+    return out;
+}
+#endif
+
+// Appends the items of row[0 .. count - 1]. Each item is stored as a word of
+// 8 bytes whose last byte the next item overwrites: the chunk must have room
+// for one byte more than the items, or the last one is copied at its exact size.
+void appendItems(Chunk* chunk, const uint8_t* row, uint32_t count, ItemWords items,
+                 uint32_t cpu) {
+    if (count == 0) return;
     uint8_t* out = chunk->bytes + chunk->used;
     const bool lastFitsAsWord = chunk->used + count * ITEM_SIZE + 1 <= CHUNK_SIZE;
     const uint32_t words = lastFitsAsWord ? count : count - 1;
-    // Pointers and locals only, so that the loop stays in registers on i686.
-    const uint8_t* in = row;
-    const uint8_t* const end = row + words;
-    const uint32_t flip = mask;
-    while (in < end) {
-        memcpy(out, ITEMS.item[*in ^ flip], 8);
-        ++in;
-        out += ITEM_SIZE;
+#if defined(XBM_WRITER_SSE2)
+    if ((cpu & XBM_CPU_SSE2) != 0) {
+        out = putItemsSse2(out, row, row + words, items);
+    } else {
+        out = putItems(out, row, row + words, items);
     }
-    if (!lastFitsAsWord) memcpy(out, ITEMS.item[row[words] ^ mask], ITEM_SIZE);
+#else
+    (void)cpu;
+    out = putItems(out, row, row + words, items);
+#endif
+    if (!lastFitsAsWord) memcpy(out, items[row[words]], ITEM_SIZE);
     chunk->used += count * ITEM_SIZE;
 }
 
@@ -114,7 +168,12 @@ int32_t xbmWriteHeader(int32_t handle, const XbmHeader* header) {
 
 int32_t xbmWriteRow(int32_t handle, const XbmHeader* header, const uint8_t* row,
                     uint32_t dataLength, uint32_t lastRow) {
-    const uint8_t mask = header->invert != 0 ? 0xFF : 0x00;
+    return xbmWriteRowWith(handle, header, row, dataLength, lastRow, XBM_CPU_PLAIN);
+}
+
+int32_t xbmWriteRowWith(int32_t handle, const XbmHeader* header, const uint8_t* row,
+                        uint32_t dataLength, uint32_t lastRow, uint32_t cpu) {
+    const ItemWords items = ITEMS.item[header->invert != 0 ? 1 : 0];
     uint8_t* bytes = static_cast<uint8_t*>(malloc(CHUNK_SIZE));
     if (bytes == nullptr) return RES_NO_WORK_BUFFER;
     const int32_t rowLength = static_cast<int32_t>(static_cast<uint32_t>(header->width) + 7u) / 8;
@@ -133,7 +192,7 @@ int32_t xbmWriteRow(int32_t handle, const XbmHeader* header, const uint8_t* row,
         if (chunk.used + ITEM_SIZE > CHUNK_SIZE) res = flush(handle, &chunk, chunk.used);
         const uint32_t room = (CHUNK_SIZE - chunk.used) / ITEM_SIZE;
         const uint32_t count = total - done < room ? total - done : room;
-        appendItems(&chunk, row + done, count, mask);
+        appendItems(&chunk, row + done, count, items, cpu);
         done += count;
     }
     if (res == RES_OK && lastRow != 0) {

@@ -46,7 +46,7 @@ int32_t XBM_CALL prepare(ImageDescription*, ImageDescription** prepared, int32_t
     if (ctx->script->setState42) *state = 42;
     if (ctx->script->prepareStoresNothing) return ctx->script->prepareAnswer;
     *prepared = &ctx->prepared;
-    *rowBuffer = ctx->rowBuffer.data();
+    *rowBuffer = ctx->script->prepareGivesNoRowBuffer ? nullptr : ctx->rowBuffer.data();
     *colourInfo = ctx->colourInfo;
     return ctx->script->prepareAnswer;
 }

@@ -49,6 +49,7 @@ struct SaveScript {
     std::vector<Bytes> rows;  // by row index
     int32_t prepareAnswer = RES_OK;
     bool prepareStoresNothing = false;
+    bool prepareGivesNoRowBuffer = false; // the view and colours, but a null row buffer
     bool setState42 = false;
     int32_t fetchFailOrder = -1; // 0-based position in the fetch order
     int32_t fetchFailCode = 0;

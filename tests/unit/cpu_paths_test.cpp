@@ -6,6 +6,7 @@
 
 #include "memory_kernel.h"
 #include "reader/reader.h"
+#include "writer/writer.h"
 
 namespace {
 
@@ -74,6 +75,15 @@ TEST_F(CpuPaths, RowsAgreeInEveryLayout) {
         {"spaced commas", "char", " 0x%02x ,", 36},
         {"16-bit", "short", " 0x%04x,", 8},
         {"tabs and CR", "char", "\t0x%02X,", 5},
+        // Lines past the 255 bytes a read takes: cut after a comma, the next
+        // item split across the cut.
+        {"long spaced lines", "char", " 0x%02x ,", 1000},
+        {"long 16-bit lines", "short", " 0x%04x ,", 1000},
+        // Items taken two at a time, the second of a pair not in the first's
+        // shape or with a character that is no digit.
+        {"pairs broken by their second item", "char", " 0x%02x, 0x1 ,", 7},
+        {"pairs broken by a digit", "char", " 0x%02x, 0xg1,", 6},
+        {"16-bit pairs, a blank before the second comma", "short", " 0x%04x, 0x0102 ,", 5},
     };
     for (const Layout& l : layouts) {
         for (int width : {8, 24, 100}) {
@@ -110,6 +120,44 @@ TEST_F(CpuPaths, RowsAgreeInEveryLayout) {
             }
             EXPECT_EQ(answers[1], answers[0]);
             EXPECT_EQ(rows[1], rows[0]);
+        }
+    }
+}
+
+// The writer's wide stores against its plain ones: rows of every length
+// around the 146 items a chunk holds, plain and inverted, last and not.
+TEST_F(CpuPaths, RowsWrittenAlike) {
+    std::vector<uint8_t> bytes(600);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 11);
+    for (uint32_t k : {0u, 1u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 145u, 146u, 147u, 291u, 292u, 293u,
+                       600u}) {
+        for (uint32_t invert : {0u, 1u}) {
+            for (uint32_t last : {0u, 1u}) {
+                SCOPED_TRACE(testing::Message() << k << " bytes, invert " << invert << ", last "
+                                                << last);
+                std::string text[2];
+                std::vector<int32_t> sizes[2];
+                for (int path = 0; path < 2; ++path) {
+                    memk::reset();
+                    memk::putFile("w", "");
+                    const int32_t h = memk::hostOpen("w");
+                    XbmHeader header{};
+                    header.identifier = "w";
+                    header.width = static_cast<int32_t>(8 * k);
+                    header.invert = invert;
+                    memk::clearCalls();
+                    ASSERT_EQ(xbmWriteRowWith(h, &header, bytes.data(), k, last,
+                                              path == 0 ? XBM_CPU_PLAIN : XBM_CPU_SSE2),
+                              RES_OK);
+                    for (const memk::Call& c : memk::calls())
+                        if (c.op == memk::Op::Write) sizes[path].push_back(c.a);
+                    memk::hostClose(h);
+                    text[path] = memk::fileBytes("w");
+                }
+                EXPECT_EQ(text[1], text[0]);
+                EXPECT_EQ(sizes[1], sizes[0]);
+            }
         }
     }
 }

@@ -73,6 +73,8 @@ TEST(HeaderScanner, Cases) {
          RES_OK, 8, 2, XBM_ELEMENT_8},
         {"no blank after #define", "#defineimg_width 8\n#define img_height 8\nchar img_bits[]={",
          RES_OK, 8, 8, XBM_ELEMENT_8},
+        {"a define whose name has no underscore is passed over",
+         "#definet i\n" + DEFINES + "static char img_bits[] = {", RES_OK, 8, 8, XBM_ELEMENT_8},
         {"int array", DEFINES + "static int img_bits[] = {", RES_NOT_XBM},
         {"a comment naming the array is taken as the declaration",
          DEFINES + "/* img_bits below */\nstatic char img_bits[] = {", RES_NOT_XBM},

@@ -36,6 +36,11 @@ TEST(IntegerParser, StrtolRulesOnThirtyTwoBits) {
         {"0x1FF", 0x1FF, 5},
         {"0777", 511, 4},
         {"255,", 255, 3},
+        // Just past 32 bits: what wraps to a small value must still saturate.
+        {"0x100000008", 2147483647, 11},
+        {"040000000010", 2147483647, 12},
+        {"4294967296", 2147483647, 10},
+        {"-4294967296", INT32_MIN, 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -68,6 +68,13 @@ TEST(RowDecoder, ValuesIntoRowBytes) {
         {"0x12\n,0x34", 16, XBM_ELEMENT_8, {0x48, 0x2C}},
         {"   \n  0x5 , 0x6", 16, XBM_ELEMENT_8, {0xA0, 0x60}},
         {"0xabcd,0x1", 24, XBM_ELEMENT_16, {0xB3, 0xD5, 0x80}},
+        // A 16-bit value for a row of odd length: its high byte falls past the row.
+        {" 0x102, };", 8, XBM_ELEMENT_16, {0x40}},
+        {" 0x0102, 0x0304, 0x0506, };", 40, XBM_ELEMENT_16, {0x40, 0x80, 0x20, 0xC0, 0x60}},
+        {" 0x1\n 0x2,", 16, XBM_ELEMENT_8, {0x80, 0x40}}, // one hex digit at a line's end
+        {" 1x12, 0x3,", 16, XBM_ELEMENT_8, {0x80, 0xC0}},  // a decimal with text after it
+        {" , 0x0102,", 16, XBM_ELEMENT_16, {0x40, 0x80}},  // an empty item before a value
+        {"0x01};", 8, XBM_ELEMENT_8, {0x80}},              // no blank after the brace
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -113,6 +113,7 @@ TEST_F(Save, Refusals) {
         bool storesNothing;
         int32_t res;
         int32_t prepares;
+        bool noRowBuffer = false;
     } cases[] = {
         {"8 bits", 8, 10, 2, RES_OK, false, RES_BAD_BIT_DEPTH, 0},
         {"0 bits", 0, 10, 2, RES_OK, false, RES_BAD_BIT_DEPTH, 0},
@@ -121,6 +122,7 @@ TEST_F(Save, Refusals) {
         {"nothing prepared yet RES_OK", 1, 10, 2, RES_OK, true, RES_BAD_BUFFER, 1},
         {"negative width", 1, -1, 2, RES_OK, false, RES_BAD_BUFFER, 1},
         {"negative height", 1, 10, -2, RES_OK, false, RES_BAD_BUFFER, 1},
+        {"RES_OK without a row buffer", 1, 10, 2, RES_OK, false, RES_BAD_BUFFER, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -132,6 +134,7 @@ TEST_F(Save, Refusals) {
             s.height = c.height;
             s.prepareAnswer = c.prepareAnswer;
             s.prepareStoresNothing = c.storesNothing;
+            s.prepareGivesNoRowBuffer = c.noRowBuffer;
             const SaveRun run = runSave(s, "old contents", existing);
             EXPECT_EQ(run.res, c.res);
             EXPECT_EQ(run.prepares, c.prepares);
