@@ -164,7 +164,11 @@ cat > chmod_fails.c <<'C'
 #include <sys/types.h>
 int chmod(const char* path, mode_t mode) { (void)path; (void)mode; errno = EPERM; return -1; }
 C
-if cc -m32 -shared -fPIC -o chmod_fails.so chmod_fails.c 2> /dev/null; then
+# The loader splits LD_PRELOAD at blanks and colons, with no way to quote
+# them, so the library lives in a folder whose name has neither.
+preload=$(mktemp -d /tmp/xbmhost-preload.XXXXXX)
+trap 'rm -rf "$preload"' EXIT
+if cc -m32 -shared -fPIC -o "$preload/chmod_fails.so" chmod_fails.c 2> /dev/null; then
   for out in kept.pbm kept.xbm; do
     printf 'old\n' > "$out"; chmod 600 "$out"
     case $out in *.pbm) words="load icon.xbm $out" ;; *) words="save icon.pbm $out" ;; esac
@@ -172,7 +176,7 @@ if cc -m32 -shared -fPIC -o chmod_fails.so chmod_fails.c 2> /dev/null; then
     # shellcheck disable=SC2086
     # (A sanitizer's runtime, which wants to come first, is told to let it be.)
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-      LD_PRELOAD="$PWD/chmod_fails.so" "$host" $words 2> stderr.txt || status=$?
+      LD_PRELOAD="$preload/chmod_fails.so" "$host" $words 2> stderr.txt || status=$?
     [ $status -eq 1 ] || fail "$words with chmod failing answered $status"
     grep -qx "$out: cannot give the new file the permissions of the old (Operation not permitted)" \
       stderr.txt || fail "$words with chmod failing: $(cat stderr.txt)"
