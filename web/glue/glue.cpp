@@ -46,6 +46,7 @@ struct DecodeKey {
     ImageFormat format = ImageFormat::Unknown;
     int32_t sideNeeded = 0;
     uint8_t background = 255;
+    bool keepOrientation = false;
     bool operator==(const DecodeKey&) const = default;
 };
 
@@ -56,6 +57,7 @@ DecodeKey decodeKeyFor(const ConvertOptions& options, bool jpeg) {
     key.sideNeeded =
         jpeg && options.format == ImageFormat::Unknown ? pictureSideNeeded(options.steps) : 0;
     key.background = options.steps.background;
+    key.keepOrientation = options.keepOrientation;
     return key;
 }
 

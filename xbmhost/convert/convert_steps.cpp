@@ -5,6 +5,7 @@
 #include "base/module_calls.h"
 #include "formats/picture_read.h"
 #include "formats/png_io.h"
+#include "picture/orientation.h"
 #include "picture/tone.h"
 #include "platform/interrupts.h"
 #include "platform/system_error.h"
@@ -82,6 +83,14 @@ bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& option
     if (!read) {
         *message = in + ": " + error;
         return false;
+    }
+    GreyImage& grey = picture->grey;
+    if (!picture->oneBit && grey.orientation != 1) {
+        if (!options.keepOrientation && !orientGrey(&grey, grey.orientation, &error)) {
+            *message = in + ": " + error;
+            return false;
+        }
+        grey.orientation = 1;
     }
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         *warnings += "xbmhost: warning: " + in + ": " + notes.substr(at, end + 1 - at);

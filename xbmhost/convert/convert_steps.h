@@ -21,6 +21,9 @@ struct ConvertOptions {
     PictureSteps steps; // save: the background, turn, mirror, resize and tone
     OneBitRule rule;    // save: how grey becomes black and white
     HostSaveOptions save;
+    // --keep-orientation: the rows as stored, not turned as the file's EXIF
+    // orientation says they are shown.
+    bool keepOrientation = false;
     std::string name; // --name: the identifier to write; empty: from the output's name
     // A batch compared every output with every input before it began, so a
     // conversion need not look again.
@@ -28,7 +31,8 @@ struct ConvertOptions {
 };
 
 // Reads the picture f holds as the options ask: their format, the side the
-// steps need (see pictureSideNeeded) and the background. in names the input,
+// steps need (see pictureSideNeeded) and the background; turned upright as
+// its EXIF orientation says unless they keep the stored orientation. in names the input,
 // for the format its extension claims and for messages. false with *message
 // ("IN: reason"); *warnings gets the lines a conversion shows.
 bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options, Picture* picture,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/image_limits.h"
+#include "formats/exif_orientation.h"
 #include "formats/png_io.h"
 #include "platform/interrupts.h"
 
@@ -67,6 +68,12 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
     const size_t metadata = pictureBytes > PNG_METADATA_FLOOR ? pictureBytes : PNG_METADATA_FLOOR;
     res = spng_set_chunk_limits(ctx, metadata, metadata);
     if (res != 0) return failed(res, error);
+    // An eXIf chunk before the rows gives the orientation; a failure to read
+    // the chunks up to them is the decoding's to report, just below.
+    int orientation = 1;
+    spng_exif exif;
+    if (spng_get_exif(ctx, &exif) == 0)
+        orientation = exifOrientation(reinterpret_cast<const uint8_t*>(exif.data), exif.length);
 
     // Rows are decoded one at a time into one RGBA row; interlaced ones pass
     // by seven times, each pass bringing its own columns. The grey picture
@@ -103,6 +110,7 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
     image->width = width;
     image->height = height;
     image->level = std::move(level);
+    image->orientation = orientation;
     return true;
 }
 
