@@ -83,7 +83,7 @@ check "atkinson floyd-steinberg none ordered " xbmhost convert --dither ""
 check "a.xbm b.png c.pgm sub " xbmhost show ""
 check "a.xbm b.png c.pgm sub " xbmhost convert ""
 check "sub " xbmhost load --out-dir ""
-check "--ascii --background --columns --dither --flip --gamma --help --invert --resize --rotate --threshold " xbmhost show -
+check "--ascii --background --columns --dither --flip --gamma --help --invert --keep-orientation --resize --rotate --threshold " xbmhost show -
 # Each command's options, as its usage lists them.
 for command in convert save load show info; do
   expected=$( (cat "$work/$command.opts"; echo --help) | sort | tr '\n' ' ')
