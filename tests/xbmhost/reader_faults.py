@@ -5,7 +5,10 @@ exactly the rows it must (its transparent pixels white, then over black), or
 is refused with the reason; the EXIF orientations agree with --rotate and
 --flip of the stored picture and --keep-orientation keeps it; show gives the
 size as shown; a BMP whose indices run past its table gives the same bytes on
-every run.
+every run. On Windows the system's decoders read JPEG and BMP: the faults
+they decide for themselves (damaged data, a short table, RLE's left-out
+pixels) are shown there, not held to these rows; the orientation and the
+GIF's screen are the converter's own on both builds.
 usage: reader_faults.py XBMHOST WORK-DIR [RUNNER...]"""
 import os
 import shutil
@@ -25,6 +28,9 @@ REFUSALS = {
     "jpeg-cut-end.jpg": "cannot read the JPEG file: Corrupt JPEG data: premature end of data segment",
     "rle8-cut.bmp": "cannot read the BMP file: the file ends too soon",
 }
+# What the Windows Imaging Component decides on the Windows build.
+SYSTEM_DECIDES = {"jpeg-cut.jpg", "jpeg-cut-end.jpg", "short-table.bmp", "rle8.bmp", "rle4.bmp",
+                  "rle8-past-table.bmp", "rle8-cut.bmp"} if RUNNER else set()
 # The steps that show the stored picture as each orientation does.
 TURNS = {1: [], 2: ["--flip", "h"], 3: ["--rotate", "180"], 4: ["--flip", "v"],
          5: ["--rotate", "90", "--flip", "h"], 6: ["--rotate", "90"],
@@ -69,6 +75,11 @@ def main():
     expected = make_reader_faults.write_all(".")
     print(f"{'picture':24} {'size':9} result")
     for name, want in sorted(expected.items()):
+        if name in SYSTEM_DECIDES:
+            have = rows_of(name)
+            print(f"     {name:24} the system's decoder: "
+                  + (have if isinstance(have, str) else f"{len(have[0])}x{len(have)} {have[:6]}"))
+            continue
         if want is None:
             have = rows_of(name)
             check(have == f"{name}: {REFUSALS[name]}", f"{name}: refused: {have}")
