@@ -39,7 +39,7 @@ const HANDLERS = {
       throw new Error(`the file cannot be read (${error.message})`);
     }
     if (xbm.kind(bytes) === "xbm" || /\.xbm$/i.test(name)) {
-      const pixels = await pixelsOf(bytes);
+      const pixels = await xbm.pixels(bytes);
       return { reply: { kind: "xbm", xbm: bytes, ...pixels }, transfer: [pixels.bits.buffer] };
     }
     const opened = await xbm.openPicture(bytes);
@@ -50,10 +50,10 @@ const HANDLERS = {
   async convert({ options }) {
     if (picture === null) throw new Error("no picture is open");
     const result = await picture.convert(options);
-    const pixels = await pixelsOf(result.xbm);
+    const { width, height, bits } = result;
     return {
-      reply: { xbm: result.xbm, warnings: result.warnings, ...pixels },
-      transfer: [...ownBuffer(result.xbm), pixels.bits.buffer],
+      reply: { xbm: result.xbm, warnings: result.warnings, width, height, bits },
+      transfer: [...ownBuffer(result.xbm), bits.buffer],
     };
   },
 
@@ -67,38 +67,4 @@ const HANDLERS = {
 // view into a larger buffer (the module's memory) cannot.
 function ownBuffer(view) {
   return view.byteOffset === 0 && view.byteLength === view.buffer.byteLength ? [view.buffer] : [];
-}
-
-// The XBM's pixels as the module reads them back: its PBM's rows, a set bit
-// black, the first pixel of a byte in its high bit.
-async function pixelsOf(xbmBytes) {
-  const pbm = await xbm.load(xbmBytes, { format: "pbm" });
-  const header = readPbmHeader(pbm);
-  const stride = Math.ceil(header.width / 8);
-  const bits = pbm.slice(header.start, header.start + stride * header.height);
-  if (bits.length !== stride * header.height) throw new Error("the module's PBM was cut short");
-  return { width: header.width, height: header.height, bits };
-}
-
-// "P4", the width and the height, separated by white space (with # comments),
-// then one white-space byte before the rows.
-function readPbmHeader(pbm) {
-  let at = 0;
-  const isSpace = (c) => c === 0x20 || c === 0x09 || c === 0x0a || c === 0x0d || c === 0x0b || c === 0x0c;
-  function token() {
-    for (;;) {
-      while (at < pbm.length && isSpace(pbm[at])) at++;
-      if (pbm[at] !== 0x23) break;
-      while (at < pbm.length && pbm[at] !== 0x0a) at++;
-    }
-    const from = at;
-    while (at < pbm.length && !isSpace(pbm[at])) at++;
-    return String.fromCharCode(...pbm.subarray(from, Math.min(at, from + 12)));
-  }
-  if (token() !== "P4") throw new Error("the module did not give a PBM");
-  const width = Number(token());
-  const height = Number(token());
-  if (!Number.isInteger(width) || !Number.isInteger(height) || at >= pbm.length)
-    throw new Error("the module's PBM header is not readable");
-  return { width, height, start: at + 1 };
 }
