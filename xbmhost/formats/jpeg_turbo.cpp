@@ -5,6 +5,7 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <jpegint.h>
 
 #include <memory>
 #include <vector>
@@ -171,6 +172,40 @@ uint64_t keptCoefficients(j_decompress_ptr cinfo) {
     return bytes;
 }
 
+} // namespace
+
+// The library's plain inverse transforms (its jdct.h, which is not
+// installed), exported by every build of it.
+extern "C" {
+void jpeg_idct_islow(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_4x4(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_2x2(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_1x1(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+}
+
+namespace {
+
+// The plain inverse transform for every component, in place of the one the
+// library chose for the processor. Its SIMD transform works in 16-bit lanes
+// and saturates where the plain one keeps 32 bits and wraps: on well-formed
+// files they agree, on damaged data that decodes without a warning they do
+// not, and the WebAssembly build has only the plain one. The stages after it
+// (upsampling, colour conversion) agree bit for bit either way. The methods
+// are set for the one output pass by jpeg_start_decompress.
+void plainInverseTransforms(j_decompress_ptr cinfo) {
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        inverse_DCT_method_ptr plain = nullptr;
+        switch (cinfo->comp_info[c].DCT_scaled_size) {
+        case 8: plain = jpeg_idct_islow; break;
+        case 4: plain = jpeg_idct_4x4; break;
+        case 2: plain = jpeg_idct_2x2; break;
+        case 1: plain = jpeg_idct_1x1; break;
+        default: break;
+        }
+        if (plain != nullptr) cinfo->idct->inverse_DCT[c] = plain;
+    }
+}
+
 bool decode(Decode* d) {
     if (setjmp(d->error.jump) != 0) return false;
     jpeg_read_header(&d->cinfo, TRUE);
@@ -203,6 +238,7 @@ bool decode(Decode* d) {
     d->cinfo.mem->max_memory_to_use =
         static_cast<long>(static_cast<uint64_t>(READER_MEMORY_MOST) - greyBytes);
     jpeg_start_decompress(&d->cinfo);
+    plainInverseTransforms(&d->cinfo);
     d->width = static_cast<int32_t>(d->cinfo.output_width);
     d->height = static_cast<int32_t>(d->cinfo.output_height);
     const size_t rowLength = static_cast<size_t>(d->width);
