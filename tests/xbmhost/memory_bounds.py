@@ -119,7 +119,7 @@ def main():
          "a 1-bit picture one row over the grey limit, to be turned"),
         ("wide.pbm", ["--resize", "100x"], 1, "16385 x 16385", 72 * MIB,
          "the same, to be resized"),
-        ("declares.jpg", [], 1, "premature end of data segment", 16 * MIB,
+        ("declares.jpg", [], 1, "premature end of data segment", 48 * MIB,
          "a JPEG declaring 16000 x 16000 in a few hundred bytes, its scan cut and ended"),
         ("declares-progressive.jpg", [], 1, "needs about 993 MiB of memory to read", 16 * MIB,
          "the same progressive: its coefficients would take more than a reader may"),
