@@ -157,13 +157,14 @@ def bmp(path, w, h):
 def batches_under_a_limit():
     """A file that runs out of memory refuses itself alone, in either order:
     what its readers took is given back when they fail. Under 312.5 MiB of
-    address space a 4500 x 4500 BMP converts and a 6300 x 6300 one cannot."""
+    address space a 4500 x 4500 BMP converts and a 7000 x 7000 one cannot
+    (its file and stb's copy of it, 343 MiB, are held together)."""
     with open(HOST, "rb") as f:
         if b"__asan_init" in f.read():
             print("skip batches under a memory limit: a sanitizer's shadow needs more address space")
             return 0
     bmp("medium.bmp", 4500, 4500)
-    bmp("big.bmp", 6300, 6300)
+    bmp("big.bmp", 7000, 7000)
     limit = 320000 * 1024
 
     def limited():
