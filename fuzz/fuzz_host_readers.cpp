@@ -78,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bmpTableGreys(data, size / 4 < 256 ? size / 4 : 256, 4, grey);
     std::vector<uint8_t> level(static_cast<size_t>(layout.width * layout.height));
     const char* why = nullptr;
-    if (!bmpIndexedRows(data + 1, size - 1, layout, grey, 128,
-                        level.data(), &why) &&
-        why == nullptr)
-        abort();
+    const bool complete = bmpIndexedComplete(data + 1, size - 1, layout, &why);
+    why = nullptr;
+    const bool decoded = bmpIndexedRows(data + 1, size - 1, layout, grey, 128, level.data(), &why);
+    // The dry run and the decoding agree, and a refusal says why.
+    if (complete != decoded || (!decoded && why == nullptr)) abort();
     const int turns[3] = {exifOrientation(data, size), jpegFileOrientation(data, size),
                           pngFileOrientation(data, size)};
     for (int turn : turns)

@@ -126,8 +126,8 @@ def main():
          "the same progressive: its coefficients would take more than a reader may"),
         ("rle8-empty.bmp", [], 0, "", 96 * MIB,
          "an RLE8 BMP of 8192 x 8192 that ends at once: read, all transparent"),
-        ("rle8-cut.bmp", [], 1, "the file ends too soon", 96 * MIB,
-         "the same whose runs stop before its end"),
+        ("rle8-cut.bmp", [], 1, "the file ends too soon", 16 * MIB,
+         "the same whose runs stop before its end: refused before the picture is made"),
     ]
     failures = 0
     for name, options, want_status, word, most, why in cases:

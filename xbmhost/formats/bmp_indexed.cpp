@@ -19,7 +19,7 @@ struct Canvas {
     const uint8_t* grey;
     uint8_t* level;
     void put(int64_t x, int64_t y, uint8_t index) const {
-        if (x >= layout.width || y >= layout.height) return;
+        if (level == nullptr || x >= layout.width || y >= layout.height) return;
         const int64_t row = layout.topDown ? y : layout.height - 1 - y;
         level[row * layout.width + x] = grey[index];
     }
@@ -119,6 +119,17 @@ uint64_t bmpRowBytesMost(const BmpIndexedLayout& layout) {
     if (layout.coding == BmpCoding::Plain)
         return (width * static_cast<uint64_t>(layout.bits) + 31) / 32 * 4 * height;
     return (2 * width + 2) * height + 2;
+}
+
+bool bmpIndexedComplete(const uint8_t* data, size_t size, const BmpIndexedLayout& layout,
+                        const char** why) {
+    if (layout.coding == BmpCoding::Plain) {
+        if (size >= bmpRowBytesMost(layout)) return true;
+        *why = ENDS_TOO_SOON;
+        return false;
+    }
+    const uint8_t none[256] = {};
+    return codedRows(data, size, layout, Canvas{layout, none, nullptr}, why);
 }
 
 bool bmpIndexedRows(const uint8_t* data, size_t size, const BmpIndexedLayout& layout,

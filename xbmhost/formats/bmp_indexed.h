@@ -29,6 +29,12 @@ void bmpTableGreys(const uint8_t* table, size_t entries, size_t entrySize, uint8
 // pixel is two bytes, each row ends with two).
 uint64_t bmpRowBytesMost(const BmpIndexedLayout& layout);
 
+// True when data[0..size) holds the whole picture: every plain row, or runs
+// that reach its end. A dry run, so that a file cut short is refused before
+// the picture is allocated. False with *why as bmpIndexedRows gives it.
+bool bmpIndexedComplete(const uint8_t* data, size_t size, const BmpIndexedLayout& layout,
+                        const char** why);
+
 // Decodes the rows in data[0..size) into level (width * height grey
 // levels, rows from the top). False with *why (a reason in words) when the
 // data ends before the picture does, or when interrupted ("interrupted").

@@ -109,8 +109,12 @@ bool indexedRead(ByteSource* in, std::vector<uint8_t>* bytes, uint32_t infoSize,
         return refuse("the file ends too soon", error);
     uint8_t grey[256];
     bmpTableGreys(bytes->data() + tableStart, entries, entrySize, grey);
-    std::vector<uint8_t> level(static_cast<size_t>(width) * static_cast<size_t>(height));
     const char* why = nullptr;
+    if (!bmpIndexedComplete(bytes->data() + rowsOffset, bytes->size() - rowsOffset, layout, &why)) {
+        if (strcmp(why, "interrupted") == 0) return *error = why, false;
+        return refuse(why, error);
+    }
+    std::vector<uint8_t> level(static_cast<size_t>(width) * static_cast<size_t>(height));
     if (!bmpIndexedRows(bytes->data() + rowsOffset, bytes->size() - rowsOffset, layout, grey,
                         background, level.data(), &why)) {
         if (strcmp(why, "interrupted") == 0) return *error = why, false;
