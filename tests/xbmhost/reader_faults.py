@@ -102,6 +102,10 @@ def main():
             check(rows_of(name, "--keep-orientation") == stored, f"{name} --keep-orientation as stored")
         _, said = xbmhost("show", "--ascii", f"orient-6.{kind}")
         check(said.startswith(f"orient-6.{kind}: 16 x 24"), f"show orient-6.{kind}: {said.splitlines()[0]}")
+        # info, where it tells a picture's size, tells the size shown.
+        _, said = xbmhost("info", f"orient-6.{kind}")
+        check("24 x 16" not in said and ("16 x 24" in said or "refused" in said),
+              f"info orient-6.{kind}: {said}")
         _, said = xbmhost("show", "--ascii", "--keep-orientation", f"orient-6.{kind}")
         check(said.startswith(f"orient-6.{kind}: 24 x 16"),
               f"show --keep-orientation orient-6.{kind}: {said.splitlines()[0]}")

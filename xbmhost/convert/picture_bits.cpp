@@ -107,12 +107,25 @@ void heldPictureOfStream(HeldPicture* held, ByteSource* stream, const std::strin
     held->jpeg = false; // read once: no key to keep
 }
 
+namespace {
+
+// Orientations 5 to 8 turn the stored rows a quarter (see picture/orientation.h).
+bool sidesSwapped(const Picture& picture) {
+    return !picture.oneBit && picture.grey.orientation >= 5 && picture.grey.orientation <= 8;
+}
+
+} // namespace
+
 int32_t pictureWidth(const Picture& picture) {
-    return picture.oneBit ? picture.bits.width : picture.grey.width;
+    return picture.oneBit ? picture.bits.width
+           : sidesSwapped(picture) ? picture.grey.height
+                                   : picture.grey.width;
 }
 
 int32_t pictureHeight(const Picture& picture) {
-    return picture.oneBit ? picture.bits.height : picture.grey.height;
+    return picture.oneBit ? picture.bits.height
+           : sidesSwapped(picture) ? picture.grey.width
+                                   : picture.grey.height;
 }
 
 bool heldPictureRead(HeldPicture* p, const ConvertOptions& options, std::string* why) {
