@@ -58,7 +58,8 @@ struct Source {
     jpeg_source_mgr manager;
     ByteSource* in;
     JOCTET buffer[65536];
-    // The first APP1 segment that is EXIF: the orientation comes from it.
+    // The first APP1 segment that is EXIF (before the first scan): the
+    // orientation comes from it.
     bool sawExif;
     int orientation;
     JOCTET app1[65535];
@@ -209,6 +210,8 @@ void plainInverseTransforms(j_decompress_ptr cinfo) {
 bool decode(Decode* d) {
     if (setjmp(d->error.jump) != 0) return false;
     jpeg_read_header(&d->cinfo, TRUE);
+    // Only the segments before the first scan count, as browsers read them.
+    d->source.sawExif = true;
     std::string* why = &d->why;
     if (!greyImageSizeAllowed(d->cinfo.image_width, d->cinfo.image_height, why)) {
         d->why = "the JPEG image " + d->why;
