@@ -127,6 +127,13 @@ def write_all(d):
         put(f"orient-{n}.jpg", with_app1(plain_jpeg, n, little=n % 2 == 0), shown(stored, n))
         put(f"orient-{n}.png", grey_png(stored, png_file.chunk(b"eXIf", tiff(n, n % 2 == 1))),
             shown(stored, n))
+    # An XMP segment (another APP1) before the EXIF one, as some editors
+    # write them: the EXIF one counts.
+    xmp = b"http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>"
+    exif6 = with_app1(plain_jpeg, 6, little=True)
+    app0_end = 4 + struct.unpack(">H", exif6[4:6])[0]
+    put("orient-6-after-xmp.jpg", exif6[:app0_end] + b"\xff\xe1" + struct.pack(">H", len(xmp) + 2)
+        + xmp + exif6[app0_end:], shown(stored, 6))
     # An orientation beyond 1-8, and an eXIf after the rows: as stored.
     put("orient-9.jpg", with_app1(plain_jpeg, 9, little=False), stored)
     put("orient-after-idat.png", grey_png(stored)[:-12] + png_file.chunk(b"eXIf", tiff(6, False))
