@@ -5,7 +5,8 @@ set(XBM_HOST_CORE_SOURCES
   base/byte_source.cpp base/file_names.cpp base/module_calls.cpp base/numbers.cpp
   convert/convert_steps.cpp convert/picture_bits.cpp
   formats/netpbm.cpp formats/picture_kinds.cpp formats/picture_read.cpp
-  picture/one_bit.cpp picture/transform.cpp picture/resample.cpp picture/tone.cpp
+  formats/exif_orientation.cpp formats/gif_screen.cpp formats/bmp_indexed.cpp
+  picture/orientation.cpp picture/one_bit.cpp picture/transform.cpp picture/resample.cpp picture/tone.cpp
   output/flash_text.cpp
   platform/system_error.cpp platform/files.cpp platform/interrupts.cpp)
 # The readers through libspng, libjpeg-turbo, giflib and stb_image (on

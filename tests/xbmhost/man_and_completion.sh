@@ -88,7 +88,7 @@ done
 check "a.xbm b.png sub " xbmhost load ""
 check "pbm png xbm " xbmhost convert --format ""
 check "sub " xbmhost load --out-dir ""
-check "--ascii --background --columns --dither --flip --gamma --help --invert --quiet --resize --rotate --threshold -q " xbmhost show -
+check "--ascii --background --columns --dither --flip --gamma --help --invert --keep-orientation --quiet --resize --rotate --threshold -q " xbmhost show -
 # Each command's options, as its usage lists them.
 for command in convert save load show info; do
   expected=$( (cat "$work/$command.opts"; echo --help) | sort | tr '\n' ' ')

@@ -43,6 +43,25 @@ def write(path, header, zeros):
             f.write(bytes(min(MIB, zeros - start)))
 
 
+def jpeg_declaring(path, w, h, *options):
+    """cjpeg's JPEG of a 16 x 16 picture, its frame header saying w x h: a
+    few hundred bytes that declare a large picture."""
+    small = b"P6\n16 16\n255\n" + bytes(range(256)) * 3
+    data = bytearray(subprocess.run(["cjpeg", *options], input=small, capture_output=True,
+                                    check=True).stdout)
+    at = max(data.find(b"\xff\xc0"), data.find(b"\xff\xc2"))
+    data[at + 5:at + 9] = struct.pack(">HH", h, w)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def rle8_bmp(path, w, h, runs):
+    """An RLE8 BMP of one colour-table entry, its coded rows runs."""
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 1, len(runs), 2835, 2835, 1, 0)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 58 + len(runs), 0, 0, 58) + info + bytes(4) + runs)
+
+
 def peak_of(args):
     """Runs xbmhost; its status, its message and its largest resident set in
     bytes. A child's count starts from what this script holds when it starts
@@ -71,6 +90,15 @@ def main():
     write("promise.pgm", b"P5\n16384 16384\n255\n", 1000)
     write("tall.pgm", b"P5\n1 8388609\n255\n", 8388609)
     write("wide.pbm", b"P4\n16385 16385\n", (16385 + 7) // 8 * 16385)
+    jpeg_declaring("declares.jpg", 16000, 16000)
+    with open("declares.jpg", "r+b") as f:  # the scan cut, then its end marker
+        data = f.read()
+        f.seek(0)
+        f.write(data[:-40] + b"\xff\xd9")
+        f.truncate()
+    jpeg_declaring("declares-progressive.jpg", 16000, 16000, "-progressive")
+    rle8_bmp("rle8-empty.bmp", 8192, 8192, b"\0\1")
+    rle8_bmp("rle8-cut.bmp", 8192, 8192, b"\x10\0" * 50)
     _, _, floor = peak_of(["--version"])
 
     # input, options, exit status, a word of the message, the most memory
@@ -92,6 +120,14 @@ def main():
          "a 1-bit picture one row over the grey limit, to be turned"),
         ("wide.pbm", ["--resize", "100x"], 1, "16385 x 16385", 72 * MIB,
          "the same, to be resized"),
+        ("declares.jpg", [], 1, "premature end of data segment", 48 * MIB,
+         "a JPEG declaring 16000 x 16000 in a few hundred bytes, its scan cut and ended"),
+        ("declares-progressive.jpg", [], 1, "needs about 993 MiB of memory to read", 16 * MIB,
+         "the same progressive: its coefficients would take more than a reader may"),
+        ("rle8-empty.bmp", [], 0, "", 96 * MIB,
+         "an RLE8 BMP of 8192 x 8192 that ends at once: read, all transparent"),
+        ("rle8-cut.bmp", [], 1, "the file ends too soon", 16 * MIB,
+         "the same whose runs stop before its end: refused before the picture is made"),
     ]
     failures = 0
     for name, options, want_status, word, most, why in cases:
@@ -121,13 +157,14 @@ def bmp(path, w, h):
 def batches_under_a_limit():
     """A file that runs out of memory refuses itself alone, in either order:
     what its readers took is given back when they fail. Under 312.5 MiB of
-    address space a 4500 x 4500 BMP converts and a 6300 x 6300 one cannot."""
+    address space a 4500 x 4500 BMP converts and a 7000 x 7000 one cannot
+    (its file and stb's copy of it, 343 MiB, are held together)."""
     with open(HOST, "rb") as f:
         if b"__asan_init" in f.read():
             print("skip batches under a memory limit: a sanitizer's shadow needs more address space")
             return 0
     bmp("medium.bmp", 4500, 4500)
-    bmp("big.bmp", 6300, 6300)
+    bmp("big.bmp", 7000, 7000)
     limit = 320000 * 1024
 
     def limited():

@@ -92,6 +92,7 @@ function readOptions() {
   const background = $("background").value;
   if (background === "black") options.background = "black";
   if (background === "colour") options.background = $("background-colour").value;
+  if ($("keep-orientation").checked) options.keepOrientation = true;
   if ($("rotate").value !== "") options.rotate = Number($("rotate").value);
   if ($("flip").value !== "") options.flip = $("flip").value;
   const resize = resizeText();

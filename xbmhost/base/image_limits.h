@@ -17,6 +17,13 @@ constexpr int64_t IMAGE_MAX_SIDE = int64_t(1) << IMAGE_MAX_SIDE_LOG2;
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << IMAGE_MAX_PIXELS_LOG2;
 constexpr int64_t IMAGE_MAX_GREY_PIXELS = int64_t(1) << IMAGE_MAX_GREY_PIXELS_LOG2;
 
+// The most memory reading one picture may take: the grey picture it delivers
+// (at most 2^28 bytes) and everything its decoder holds besides (the file
+// held whole, the library's own arrays), so that a batch of -j N files stays
+// within N times this. A decoder that would need more is refused first.
+constexpr int64_t READER_MEMORY_MOST = int64_t(1) << 29;
+constexpr const char READER_MEMORY_TEXT[] = "512 MiB";
+
 // "W x H", for messages.
 inline std::string imageSizeText(int64_t width, int64_t height) {
     return std::to_string(width) + " x " + std::to_string(height);

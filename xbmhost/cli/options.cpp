@@ -192,6 +192,11 @@ const char* takeGamma(const std::string& value, CommandLine* l) {
     return nullptr;
 }
 
+const char* takeKeepOrientation(const std::string&, CommandLine* l) {
+    l->convert.keepOrientation = true;
+    return nullptr;
+}
+
 const char* takeInvert(const std::string&, CommandLine* l) {
     l->convert.save.colourByte = 0; // below XBM_COLOUR_INFO_INVERT_BELOW: inverted
     return nullptr;
@@ -238,6 +243,7 @@ const Option OPTIONS[] = {
     {"--quiet", "-q", false, AFTER_COMMAND, "after the command", takeQuiet},
     {"--format", nullptr, true, CONVERTING, "to load, save and convert", takeFormat},
     {"--name", nullptr, true, WRITING_XBM, TO_XBM, takeName},
+    {"--keep-orientation", nullptr, false, PICTURE_STEPS, TO_XBM, takeKeepOrientation},
     {"--rotate", nullptr, true, PICTURE_STEPS, TO_XBM, takeRotate},
     {"--flip", nullptr, true, PICTURE_STEPS, TO_XBM, takeFlip},
     {"--resize", nullptr, true, PICTURE_STEPS, TO_XBM, takeResize},

@@ -22,6 +22,9 @@ struct ConvertOptions {
     PictureSteps steps; // save: the background, turn, mirror, resize and tone
     OneBitRule rule;    // save: how grey becomes black and white
     HostSaveOptions save;
+    // --keep-orientation: the rows as stored, not turned as the file's EXIF
+    // orientation says they are shown.
+    bool keepOrientation = false;
     std::string name; // --name: the identifier to write; empty: from the output's name
     bool progmem = false; // --progmem: the array declared for flash (output/flash_text.h)
     // A batch compared every output with every input before it began, so a

@@ -4,6 +4,7 @@
 
 #include "formats/picture_kinds.h"
 #include "formats/picture_read.h"
+#include "picture/orientation.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ DecodeKey decodeKeyFor(const ConvertOptions& options, bool jpeg) {
     key.sideNeeded =
         jpeg && options.format == ImageFormat::Unknown ? pictureSideNeeded(options.steps) : 0;
     key.background = options.steps.background;
+    key.keepOrientation = options.keepOrientation;
     return key;
 }
 
@@ -35,11 +37,22 @@ bool readOnce(HeldPicture* held, const ConvertOptions& options, Picture* picture
         in = &bytes;
     }
     held->notes.clear();
-    if (pictureRead(in, held->name, options.format, pictureSideNeeded(options.steps),
-                    options.steps.background, picture, &held->notes, why))
-        return true;
-    *picture = Picture();
-    return false;
+    if (!pictureRead(in, held->name, options.format, pictureSideNeeded(options.steps),
+                     options.steps.background, picture, &held->notes, why)) {
+        *picture = Picture();
+        return false;
+    }
+    // Turned upright as the file's EXIF orientation says, unless the stored
+    // orientation is kept: the picture as shown is what every step sees.
+    GreyImage& grey = picture->grey;
+    if (!picture->oneBit && grey.orientation != 1) {
+        if (!options.keepOrientation && !orientGrey(&grey, grey.orientation, why)) {
+            *picture = Picture();
+            return false;
+        }
+        grey.orientation = 1;
+    }
+    return true;
 }
 
 bool samePixels(const Picture& a, const Picture& b) {
@@ -94,12 +107,25 @@ void heldPictureOfStream(HeldPicture* held, ByteSource* stream, const std::strin
     held->jpeg = false; // read once: no key to keep
 }
 
+namespace {
+
+// Orientations 5 to 8 turn the stored rows a quarter (see picture/orientation.h).
+bool sidesSwapped(const Picture& picture) {
+    return !picture.oneBit && picture.grey.orientation >= 5 && picture.grey.orientation <= 8;
+}
+
+} // namespace
+
 int32_t pictureWidth(const Picture& picture) {
-    return picture.oneBit ? picture.bits.width : picture.grey.width;
+    return picture.oneBit ? picture.bits.width
+           : sidesSwapped(picture) ? picture.grey.height
+                                   : picture.grey.width;
 }
 
 int32_t pictureHeight(const Picture& picture) {
-    return picture.oneBit ? picture.bits.height : picture.grey.height;
+    return picture.oneBit ? picture.bits.height
+           : sidesSwapped(picture) ? picture.grey.width
+                                   : picture.grey.height;
 }
 
 bool heldPictureRead(HeldPicture* p, const ConvertOptions& options, std::string* why) {

@@ -19,6 +19,7 @@ struct DecodeKey {
     ImageFormat format = ImageFormat::Unknown;
     int32_t sideNeeded = 0; // changes only how a JPEG is decoded (see jpegRead)
     uint8_t background = 255;
+    bool keepOrientation = false;
     bool operator==(const DecodeKey&) const = default;
 };
 
@@ -59,6 +60,9 @@ struct HeldPicture {
 void heldPictureOfBytes(HeldPicture* held, const uint8_t* bytes, size_t size);
 void heldPictureOfStream(HeldPicture* held, ByteSource* stream, const std::string& name);
 
+// The picture's size as shown: one read but not yet turned upright (straight
+// from pictureRead) whose EXIF orientation turns it a quarter has its sides
+// swapped, so that whoever asks only its size (info) gives the size shown.
 int32_t pictureWidth(const Picture& picture);
 int32_t pictureHeight(const Picture& picture);
 

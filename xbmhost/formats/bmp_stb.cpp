@@ -1,7 +1,10 @@
-// BMP through stb_image (Debian's libstb-dev), BMP alone compiled in. stb
-// decodes from memory and holds the picture whole, four bytes a pixel, so a
-// BMP may have at most 2^26 pixels (256 MiB decoded, and as much for the
-// file); the size is read from the header and checked before stb sees it.
+// BMP: pictures of 16, 24 and 32 bits through stb_image (Debian's
+// libstb-dev), BMP alone compiled in, and those of a colour table (1, 4 and
+// 8 bits, plain or RLE8 and RLE4) through bmp_indexed.h. stb decodes from
+// memory and holds the picture whole, four bytes a pixel, so a BMP may have
+// at most 2^26 pixels (256 MiB decoded, and as much for the file, which is
+// let go before the grey picture is made); the size is read from the header
+// and checked before either decoder sees it.
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "base/image_limits.h"
+#include "formats/bmp_indexed.h"
 #include "formats/picture_readers.h"
 #include "platform/interrupts.h"
 
@@ -69,6 +73,59 @@ struct PixelsOwner {
     ~PixelsOwner() { stbi_image_free(pixels); }
 };
 
+// A picture of a colour table, plain or coded in runs, through the decoder
+// of bmp_indexed.h rather than stb: the table is read as far as the file
+// holds it (an index past it is black), and the runs are read at all.
+bool indexedRead(ByteSource* in, std::vector<uint8_t>* bytes, uint32_t infoSize, int64_t width,
+                 int64_t height, bool topDown, uint32_t bits, uint32_t compression,
+                 uint32_t rowsOffset, uint8_t background, GreyImage* image, std::string* error) {
+    if (bits != 1 && bits != 4 && bits != 8)
+        return refuse(std::to_string(bits) + " bits a pixel is not read", error);
+    BmpIndexedLayout layout;
+    layout.width = static_cast<int32_t>(width);
+    layout.height = static_cast<int32_t>(height);
+    layout.topDown = topDown;
+    layout.bits = static_cast<int>(bits);
+    if (compression == 1 && bits == 8) {
+        layout.coding = BmpCoding::Rle8;
+    } else if (compression == 2 && bits == 4) {
+        layout.coding = BmpCoding::Rle4;
+    } else if (compression != 0) {
+        return refuse("its rows are compressed in a way that is not read", error);
+    }
+    // The table lies between the headers and the rows; the header may say
+    // it holds fewer entries (0: all that the bits can index).
+    const uint32_t tableStart = 14 + infoSize;
+    if (rowsOffset < tableStart) return refuse("its header places the rows inside itself", error);
+    const size_t entrySize = infoSize == 12 ? 3 : 4;
+    size_t entries = (rowsOffset - tableStart) / entrySize;
+    const uint32_t used = infoSize >= 40 ? little32(&(*bytes)[46]) : 0;
+    if (used > 0 && used < entries) entries = used;
+    const uint64_t rowBytes = bmpRowBytesMost(layout);
+    if (!readUpTo(in, rowsOffset + static_cast<size_t>(rowBytes), bytes))
+        return *error = "interrupted", false;
+    if (bytes->size() < rowsOffset ||
+        (layout.coding == BmpCoding::Plain && bytes->size() - rowsOffset < rowBytes))
+        return refuse("the file ends too soon", error);
+    uint8_t grey[256];
+    bmpTableGreys(bytes->data() + tableStart, entries, entrySize, grey);
+    const char* why = nullptr;
+    if (!bmpIndexedComplete(bytes->data() + rowsOffset, bytes->size() - rowsOffset, layout, &why)) {
+        if (strcmp(why, "interrupted") == 0) return *error = why, false;
+        return refuse(why, error);
+    }
+    std::vector<uint8_t> level(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (!bmpIndexedRows(bytes->data() + rowsOffset, bytes->size() - rowsOffset, layout, grey,
+                        background, level.data(), &why)) {
+        if (strcmp(why, "interrupted") == 0) return *error = why, false;
+        return refuse(why, error);
+    }
+    image->width = layout.width;
+    image->height = layout.height;
+    image->level = std::move(level);
+    return true;
+}
+
 } // namespace
 
 bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error) {
@@ -82,6 +139,7 @@ bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* 
         return refuse("it ends before its header does", error);
     const uint32_t infoSize = little32(&bytes[14]);
     int64_t width, height;
+    bool topDown = false;
     uint32_t bits, compression = 0;
     if (infoSize == 12) {
         width = little16(&bytes[18]);
@@ -92,6 +150,7 @@ bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* 
         if (bytes.size() < 34) return refuse("it ends before its header does", error);
         width = static_cast<int32_t>(little32(&bytes[18]));
         height = static_cast<int32_t>(little32(&bytes[22]));
+        topDown = height < 0;
         if (height < 0) height = -height;
         bits = little16(&bytes[28]);
         compression = little32(&bytes[30]);
@@ -107,14 +166,22 @@ bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* 
                  " pixels)";
         return false;
     }
+    const uint32_t rowsOffset = little32(&bytes[10]);
+    if (rowsOffset > BMP_MAX_ROWS_OFFSET)
+        return refuse("its header places the rows too far into the file", error);
+    if (bits <= 8 && (infoSize == 12 || infoSize == 40 || infoSize == 56 || infoSize == 108 ||
+                      infoSize == 124)) {
+        if (!readUpTo(in, 50, &bytes)) return *error = "interrupted", false;
+        if (infoSize >= 40 && bytes.size() < 50)
+            return refuse("it ends before its header does", error);
+        return indexedRead(in, &bytes, infoSize, width, height, topDown, bits, compression,
+                           rowsOffset, background, image, error);
+    }
     // The rows, uncompressed (with or without colour masks), are read whole before
     // they are decoded, so that a file cut short is refused, not filled in.
     // Each side is at most 2^24 and bits at most 2^16: no product overflows.
     if (compression != 0 && compression != 3)
-        return refuse("its rows are compressed (RLE or another method), which is not read", error);
-    const uint32_t rowsOffset = little32(&bytes[10]);
-    if (rowsOffset > BMP_MAX_ROWS_OFFSET)
-        return refuse("its header places the rows too far into the file", error);
+        return refuse("its rows are compressed in a way that is not read", error);
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     if (rowBytes * static_cast<uint64_t>(height) > (uint64_t(4) << BMP_MAX_PIXELS_LOG2))
         return refuse("its rows are larger than any picture it may hold", error);
@@ -127,6 +194,9 @@ bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* 
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (pixels == nullptr) return refuse(stbi_failure_reason(), error);
     const PixelsOwner owner{pixels};
+    // The file is let go before the grey picture is made: the two largest
+    // buffers are never held with the third.
+    std::vector<uint8_t>().swap(bytes);
     if (int64_t(w) != width || int64_t(h) != height) return refuse("its header is damaged", error);
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::vector<uint8_t> level(count);

@@ -1,10 +1,12 @@
-// GIF through giflib (Debian's libgif for i386): the first frame, at its own
-// size, its transparent colour taking the background.
+// GIF through giflib (Debian's libgif for i386): the first frame laid on the
+// logical screen (formats/gif_screen.h), its transparent colour and the rest
+// of the screen taking the background.
 #include <gif_lib.h>
 
 #include <vector>
 
 #include "base/image_limits.h"
+#include "formats/gif_screen.h"
 #include "formats/picture_readers.h"
 #include "platform/interrupts.h"
 
@@ -26,12 +28,20 @@ bool failed(int code, std::string* error) {
 constexpr int INTERLACE_FIRST[4] = {0, 4, 2, 1};
 constexpr int INTERLACE_STEP[4] = {8, 8, 4, 2};
 
-// Reads the first image's rows into *level, as grey levels.
+// Reads the first image's rows into *level, as grey levels, laid on the
+// picture *place gives.
 bool readFrame(GifFileType* gif, int transparent, uint8_t background, std::vector<uint8_t>* level,
-               std::string* error) {
+               GifPlacement* place, std::string* error) {
     const GifImageDesc& desc = gif->Image;
     std::string why;
     if (!greyImageSizeAllowed(desc.Width, desc.Height, &why)) {
+        *error = "the GIF image " + why;
+        return false;
+    }
+    *place = gifPlacement(static_cast<uint32_t>(gif->SWidth), static_cast<uint32_t>(gif->SHeight),
+                          static_cast<uint32_t>(desc.Left), static_cast<uint32_t>(desc.Top),
+                          static_cast<uint32_t>(desc.Width), static_cast<uint32_t>(desc.Height));
+    if (!greyImageSizeAllowed(place->width, place->height, &why)) {
         *error = "the GIF image " + why;
         return false;
     }
@@ -49,11 +59,15 @@ bool readFrame(GifFileType* gif, int transparent, uint8_t background, std::vecto
     if (transparent >= 0 && transparent < 256) grey[transparent] = background;
     const size_t width = static_cast<size_t>(desc.Width);
     const size_t height = static_cast<size_t>(desc.Height);
+    const size_t across = static_cast<size_t>(place->width);
+    const size_t left = static_cast<size_t>(place->left), top = static_cast<size_t>(place->top);
     std::vector<GifPixelType> indices(width);
-    // Interlaced rows arrive out of order, so the picture is made whole
-    // first; otherwise it grows as rows arrive.
-    if (desc.Interlace) {
-        level->assign(width * height, 255);
+    // Interlaced rows arrive out of order, and a frame that leaves part of
+    // the screen uncovered is laid on it, so those pictures are made whole
+    // first; a frame that is the whole picture grows as its rows arrive.
+    const bool whole = across == width && static_cast<size_t>(place->height) == height;
+    if (desc.Interlace || !whole) {
+        level->assign(across * static_cast<size_t>(place->height), background);
     } else {
         level->reserve(width * height);
     }
@@ -67,8 +81,8 @@ bool readFrame(GifFileType* gif, int transparent, uint8_t background, std::vecto
             }
             if (DGifGetLine(gif, indices.data(), desc.Width) != GIF_OK)
                 return failed(gif->Error, error);
-            if (!desc.Interlace) level->resize(width * (y + 1));
-            uint8_t* row = &(*level)[width * y];
+            if (!desc.Interlace && whole) level->resize(width * (y + 1));
+            uint8_t* row = &(*level)[across * (top + y) + left];
             for (size_t x = 0; x < width; ++x)
                 row[x] = grey[indices[x]];
         }
@@ -95,6 +109,7 @@ bool readExtension(GifFileType* gif, int* transparent, std::string* error) {
 bool readGif(GifFileType* gif, uint8_t background, GreyImage* image, bool* moreFrames,
              std::string* error) {
     std::vector<uint8_t> level;
+    GifPlacement place;
     int transparent = NO_TRANSPARENT_COLOR;
     bool haveFrame = false;
     for (;;) {
@@ -118,15 +133,15 @@ bool readGif(GifFileType* gif, uint8_t background, GreyImage* image, bool* moreF
             break;
         }
         if (DGifGetImageDesc(gif) != GIF_OK) return failed(gif->Error, error);
-        if (!readFrame(gif, transparent, background, &level, error)) return false;
+        if (!readFrame(gif, transparent, background, &level, &place, error)) return false;
         haveFrame = true;
     }
     if (!haveFrame) {
         *error = "cannot read the GIF file: it holds no picture";
         return false;
     }
-    image->width = gif->Image.Width;
-    image->height = gif->Image.Height;
+    image->width = static_cast<int32_t>(place.width);
+    image->height = static_cast<int32_t>(place.height);
     image->level = std::move(level);
     return true;
 }

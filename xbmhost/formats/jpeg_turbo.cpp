@@ -4,22 +4,26 @@
 #include <string.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
+#include <jpegint.h>
 
 #include <memory>
 #include <vector>
 
 #include "base/image_limits.h"
+#include "formats/exif_orientation.h"
 #include "formats/picture_readers.h"
 #include "platform/interrupts.h"
 
 namespace {
 
-// What the library may allocate besides the grey picture: a progressive file
-// keeps all its coefficients, two bytes each, up to three a pixel in colour.
-// Beyond that (and never beyond 768 MiB in a 32-bit process) it refuses
-// rather than grows, for it has no backing store.
-constexpr long JPEG_MEMORY_FLOOR = 16L << 20;
-constexpr long JPEG_MEMORY_CEILING = 768L << 20;
+// What reading may take in all (base/image_limits.h): the grey picture, and
+// the library's own memory. Its large arrays are the coefficients that a
+// progressive or many-scan file keeps whole (128 bytes a block of 8 x 8);
+// beyond its limit it would want a backing store, which it has not, so a
+// file that would need more is refused first, by what it needs. Its buffers
+// of a few rows are allowed for beside them.
+constexpr uint64_t JPEG_ROW_BUFFERS = uint64_t(16) << 20;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return:
 // it jumps back to the setjmp in decode(), whose frame holds no object with
@@ -36,8 +40,16 @@ void errorExit(j_common_ptr cinfo) {
     longjmp(error->jump, 1);
 }
 
-// Warnings are not printed; a file cut short is an error of its own (below).
-void quietMessage(j_common_ptr, int) {}
+// A warning that the data is damaged or cut short ends the decoding as an
+// error would: the rows it leaves are not the file's, and the library's SIMD
+// and plain paths fill them differently. Only those about metadata pass: an
+// unknown JFIF revision or Adobe transform code. Trace messages are dropped.
+void warningsRefused(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
+    cinfo->err->error_exit(cinfo);
+}
 
 // The bytes come from the source in chunks; its end is an error rather
 // than the fake end marker libjpeg's own source inserts, so that a file cut
@@ -46,6 +58,11 @@ struct Source {
     jpeg_source_mgr manager;
     ByteSource* in;
     JOCTET buffer[65536];
+    // The first APP1 segment that is EXIF (before the first scan): the
+    // orientation comes from it.
+    bool sawExif;
+    int orientation;
+    JOCTET app1[65535];
 };
 
 void initSource(j_decompress_ptr) {}
@@ -77,6 +94,32 @@ void skipInput(j_decompress_ptr cinfo, long count) {
 }
 
 void termSource(j_decompress_ptr) {}
+
+JOCTET nextByte(j_decompress_ptr cinfo) {
+    if (cinfo->src->bytes_in_buffer == 0) fillInput(cinfo);
+    --cinfo->src->bytes_in_buffer;
+    return *cinfo->src->next_input_byte++;
+}
+
+// Each APP1 segment: the first EXIF one is kept (at most 64 KiB, the most a
+// segment holds) for its orientation; the others are passed over.
+boolean readApp1(j_decompress_ptr cinfo) {
+    Source* source = reinterpret_cast<Source*>(cinfo->src);
+    size_t length = static_cast<size_t>(nextByte(cinfo)) << 8;
+    length |= nextByte(cinfo);
+    length = length < 2 ? 0 : length - 2;
+    if (source->sawExif) {
+        skipInput(cinfo, static_cast<long>(length));
+        return TRUE;
+    }
+    for (size_t i = 0; i < length; ++i)
+        source->app1[i] = nextByte(cinfo);
+    if (length >= 6 && memcmp(source->app1, "Exif\0\0", 6) == 0) {
+        source->sawExif = true;
+        source->orientation = exifOrientation(source->app1, length);
+    }
+    return TRUE;
+}
 
 struct Decode {
     jpeg_decompress_struct cinfo;
@@ -113,9 +156,62 @@ uint8_t greyOfCmyk(const uint8_t* p, bool inverted) {
         pngLuminance((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255));
 }
 
+// The bytes of the coefficients the library keeps whole, as it will ask for
+// them: a file of several scans (progressive, or one scan per component)
+// keeps every block of every component; one scan keeps none.
+uint64_t keptCoefficients(j_decompress_ptr cinfo) {
+    if (!jpeg_has_multiple_scans(cinfo)) return 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const jpeg_component_info& component = cinfo->comp_info[c];
+        const uint64_t h = static_cast<uint64_t>(component.h_samp_factor);
+        const uint64_t v = static_cast<uint64_t>(component.v_samp_factor);
+        const uint64_t across = (component.width_in_blocks + h - 1) / h * h;
+        const uint64_t down = (component.height_in_blocks + v - 1) / v * v;
+        bytes += across * down * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The library's plain inverse transforms (its jdct.h, which is not
+// installed), exported by every build of it.
+extern "C" {
+void jpeg_idct_islow(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_4x4(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_2x2(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_1x1(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+}
+
+namespace {
+
+// The plain inverse transform for every component, in place of the one the
+// library chose for the processor. Its SIMD transform works in 16-bit lanes
+// and saturates where the plain one keeps 32 bits and wraps: on well-formed
+// files they agree, on damaged data that decodes without a warning they do
+// not, and the WebAssembly build has only the plain one. The stages after it
+// (upsampling, colour conversion) agree bit for bit either way. The methods
+// are set for the one output pass by jpeg_start_decompress.
+void plainInverseTransforms(j_decompress_ptr cinfo) {
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        inverse_DCT_method_ptr plain = nullptr;
+        switch (cinfo->comp_info[c].DCT_scaled_size) {
+        case 8: plain = jpeg_idct_islow; break;
+        case 4: plain = jpeg_idct_4x4; break;
+        case 2: plain = jpeg_idct_2x2; break;
+        case 1: plain = jpeg_idct_1x1; break;
+        default: break;
+        }
+        if (plain != nullptr) cinfo->idct->inverse_DCT[c] = plain;
+    }
+}
+
 bool decode(Decode* d) {
     if (setjmp(d->error.jump) != 0) return false;
     jpeg_read_header(&d->cinfo, TRUE);
+    // Only the segments before the first scan count, as browsers read them.
+    d->source.sawExif = true;
     std::string* why = &d->why;
     if (!greyImageSizeAllowed(d->cinfo.image_width, d->cinfo.image_height, why)) {
         d->why = "the JPEG image " + d->why;
@@ -129,12 +225,23 @@ bool decode(Decode* d) {
     d->cinfo.dct_method = JDCT_ISLOW;
     d->cinfo.scale_num = 1;
     d->cinfo.scale_denom = shrinkFor(d->cinfo.image_width, d->cinfo.image_height, d->sideNeeded);
-    const uint64_t pixels = static_cast<uint64_t>(d->cinfo.image_width) * d->cinfo.image_height;
-    const uint64_t budget = 6 * pixels + static_cast<uint64_t>(JPEG_MEMORY_FLOOR);
-    d->cinfo.mem->max_memory_to_use = budget < static_cast<uint64_t>(JPEG_MEMORY_CEILING)
-                                          ? static_cast<long>(budget)
-                                          : JPEG_MEMORY_CEILING;
+    jpeg_calc_output_dimensions(&d->cinfo);
+    const uint64_t greyBytes =
+        static_cast<uint64_t>(d->cinfo.output_width) * d->cinfo.output_height;
+    const uint64_t needs = greyBytes + keptCoefficients(&d->cinfo) + JPEG_ROW_BUFFERS;
+    if (needs > static_cast<uint64_t>(READER_MEMORY_MOST)) {
+        d->why = "the JPEG image (" +
+                 imageSizeText(d->cinfo.image_width, d->cinfo.image_height) + ", " +
+                 (d->cinfo.progressive_mode ? "progressive" : "in several scans") +
+                 ") needs about " + std::to_string((needs + (1u << 20) - 1) >> 20) +
+                 " MiB of memory to read, more than the " + READER_MEMORY_TEXT +
+                 " a picture may take";
+        return false;
+    }
+    d->cinfo.mem->max_memory_to_use =
+        static_cast<long>(static_cast<uint64_t>(READER_MEMORY_MOST) - greyBytes);
     jpeg_start_decompress(&d->cinfo);
+    plainInverseTransforms(&d->cinfo);
     d->width = static_cast<int32_t>(d->cinfo.output_width);
     d->height = static_cast<int32_t>(d->cinfo.output_height);
     const size_t rowLength = static_cast<size_t>(d->width);
@@ -177,7 +284,10 @@ bool createAndDecode(Decode* d, ByteSource* in) {
     d->source.manager.term_source = termSource;
     d->source.manager.bytes_in_buffer = 0;
     d->source.manager.next_input_byte = nullptr;
+    d->source.sawExif = false;
+    d->source.orientation = 1;
     d->cinfo.src = &d->source.manager;
+    jpeg_set_marker_processor(&d->cinfo, JPEG_APP0 + 1, readApp1);
     return decode(d);
 }
 
@@ -195,7 +305,7 @@ bool jpegRead(ByteSource* in, int32_t sideNeeded, GreyImage* image, std::string*
     const DecompressOwner owner{&d->cinfo};
     d->cinfo.err = jpeg_std_error(&d->error.manager);
     d->error.manager.error_exit = errorExit;
-    d->error.manager.emit_message = quietMessage;
+    d->error.manager.emit_message = warningsRefused;
     d->error.message[0] = '\0';
     d->sideNeeded = sideNeeded;
     const bool ok = createAndDecode(d.get(), in);
@@ -203,10 +313,14 @@ bool jpegRead(ByteSource* in, int32_t sideNeeded, GreyImage* image, std::string*
         image->width = d->width;
         image->height = d->height;
         image->level = std::move(d->level);
+        image->orientation = d->source.orientation;
     } else if (d->stopped) {
         *error = "interrupted";
     } else if (!d->why.empty()) {
         *error = d->why;
+    } else if (d->error.manager.msg_code == JERR_OUT_OF_MEMORY ||
+               d->error.manager.msg_code == JERR_NO_BACKING_STORE) {
+        *error = "cannot read the JPEG file: not enough memory to decode it";
     } else {
         *error = std::string("cannot read the JPEG file: ") + d->error.message;
     }

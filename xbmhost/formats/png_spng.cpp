@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/image_limits.h"
+#include "formats/exif_orientation.h"
 #include "formats/png_io.h"
 #include "platform/interrupts.h"
 
@@ -78,6 +79,16 @@ bool pngRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* 
     const size_t metadata = pictureBytes > PNG_METADATA_FLOOR ? pictureBytes : PNG_METADATA_FLOOR;
     res = spng_set_chunk_limits(ctx, metadata, metadata);
     if (res != 0) return failed(res, error);
+    // An eXIf chunk before the rows gives the orientation. Asking for it reads
+    // the chunks up to the rows: their faults are reported here.
+    int orientation = 1;
+    spng_exif exif;
+    res = spng_get_exif(ctx, &exif);
+    if (res == 0) {
+        orientation = exifOrientation(reinterpret_cast<const uint8_t*>(exif.data), exif.length);
+    } else if (res != SPNG_ECHUNKAVAIL) {
+        return failed(res, error);
+    }
 
     // Rows are decoded one at a time into one RGBA row; interlaced ones pass
     // by seven times, each pass bringing its own columns. The grey picture
@@ -114,6 +125,7 @@ bool pngRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* 
     image->width = width;
     image->height = height;
     image->level = std::move(level);
+    image->orientation = orientation;
     return true;
 }
 

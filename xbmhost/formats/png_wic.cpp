@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/image_limits.h"
+#include "formats/exif_orientation.h"
+#include "formats/gif_screen.h"
 #include "formats/picture_readers.h"
 #include "formats/png_io.h"
 #include "platform/interrupts.h"
@@ -151,16 +153,15 @@ bool wicRead(const std::vector<uint8_t>& bytes, const char* kind, uint8_t backgr
     return true;
 }
 
-// The whole file, then the system's decoder; the readers' own messages name
-// the format.
+// The whole file (left in *bytes), then the system's decoder; the readers'
+// own messages name the format.
 bool readWhole(ByteSource* in, const char* kind, uint8_t background, GreyImage* image, UINT* frames,
-               std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!readAll(in, &bytes)) {
+               std::vector<uint8_t>* bytes, std::string* error) {
+    if (!readAll(in, bytes)) {
         *error = "the file cannot be read";
         return false;
     }
-    if (wicRead(bytes, kind, background, image, frames, error)) return true;
+    if (wicRead(*bytes, kind, background, image, frames, error)) return true;
     if (error->compare(0, 4, "the ") != 0 && *error != "interrupted")
         *error = std::string("cannot read the ") + kind + " file: " + *error;
     return false;
@@ -180,27 +181,56 @@ bool pngRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* 
         return false;
     }
     UINT frames = 0;
-    return wicRead(bytes, "PNG", background, image, &frames, error);
+    if (!wicRead(bytes, "PNG", background, image, &frames, error)) return false;
+    // The orientation is the converter's to read, as on every build.
+    image->orientation = pngFileOrientation(bytes.data(), bytes.size());
+    return true;
 }
 
 // The system's JPEG decoder does not shrink while decoding: the picture comes
 // whole, and the resize step alone makes it smaller.
 bool jpegRead(ByteSource* in, int32_t, GreyImage* image, std::string* error) {
     UINT frames = 0;
-    return readWhole(in, "JPEG", 255, image, &frames, error);
+    std::vector<uint8_t> bytes;
+    if (!readWhole(in, "JPEG", 255, image, &frames, &bytes, error)) return false;
+    image->orientation = jpegFileOrientation(bytes.data(), bytes.size());
+    return true;
 }
 
+// The system gives the first frame alone; it is laid on the logical screen
+// as the file's bytes place it.
 bool gifRead(ByteSource* in, uint8_t background, GreyImage* image, bool* moreFrames,
              std::string* error) {
     UINT frames = 0;
-    if (!readWhole(in, "GIF", background, image, &frames, error)) return false;
+    std::vector<uint8_t> bytes;
+    if (!readWhole(in, "GIF", background, image, &frames, &bytes, error)) return false;
     *moreFrames = frames > 1;
+    GifPlacement place;
+    if (!gifFileFirstPlacement(bytes.data(), bytes.size(), &place) ||
+        place.frameWidth != image->width || place.frameHeight != image->height ||
+        (place.width == image->width && place.height == image->height))
+        return true;
+    std::string why;
+    if (!greyImageSizeAllowed(place.width, place.height, &why)) {
+        *error = "the GIF image " + why;
+        return false;
+    }
+    const size_t across = static_cast<size_t>(place.width);
+    std::vector<uint8_t> screen(across * static_cast<size_t>(place.height), background);
+    const size_t width = static_cast<size_t>(image->width);
+    for (size_t y = 0; y < static_cast<size_t>(image->height); ++y)
+        memcpy(&screen[across * (static_cast<size_t>(place.top) + y) + static_cast<size_t>(place.left)],
+               &image->level[width * y], width);
+    image->width = static_cast<int32_t>(place.width);
+    image->height = static_cast<int32_t>(place.height);
+    image->level = std::move(screen);
     return true;
 }
 
 bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error) {
     UINT frames = 0;
-    return readWhole(in, "BMP", background, image, &frames, error);
+    std::vector<uint8_t> bytes;
+    return readWhole(in, "BMP", background, image, &frames, &bytes, error);
 }
 
 struct PngWriter {

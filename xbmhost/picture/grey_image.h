@@ -19,4 +19,7 @@ struct GreyImage {
     int32_t height = 0;
     std::vector<uint8_t> level; // width * height, row by row from the top
     PictureArea area;
+    // How the stored rows are to be turned to be shown, as the file's EXIF
+    // says (see picture/orientation.h); 1 once they are as shown.
+    int orientation = 1;
 };

@@ -224,6 +224,7 @@ CONTROL_CASES = [
       ("select", "dither", "floyd-steinberg"), ("tick", "invert", True), ("select", "background", "black")],
      ["--resize", "128x64", "--dither", "floyd-steinberg", "--invert", "--background", "black"]),
     ("background a colour", [("select", "background", "colour")], ["--background", "#808080"]),
+    ("keep the stored orientation", [("tick", "keep-orientation", True)], ["--keep-orientation"]),
     ("rotate 90", [("select", "rotate", "90")], ["--rotate", "90"]),
     ("rotate 270, flip h", [("select", "rotate", "270"), ("select", "flip", "h")],
      ["--rotate", "270", "--flip", "h"]),
@@ -420,7 +421,7 @@ def test_keyboard(page, native, scene):
         if order[-1] == "text":
             break
     check("tab order: every control, in the order shown", order,
-          ["drop", "name", "background", "rotate", "flip", "resize", "gamma", "dither", "threshold",
+          ["drop", "name", "background", "keep-orientation", "rotate", "flip", "resize", "gamma", "dither", "threshold",
            "threshold-number", "threshold-auto", "invert", "descending", "defaults", "zoom", "polarity",
            "copy", "download", "download-png", "text"])
     driver.execute_script("document.getElementById('dither').focus()")

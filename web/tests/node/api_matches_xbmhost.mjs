@@ -79,7 +79,7 @@ const OPTIONS = [
   { resize: "7x300" },
   { rotate: 90 }, { rotate: 180 }, { rotate: 270 }, { flip: "h" }, { flip: "v" },
   { invert: true }, { background: "black" }, { background: "#336699" }, { gamma: 2.2 }, { gamma: 0.5 },
-  { descending: true }, { name: "icon" }, { output: "dir/my-icon.xbm" }, { output: "keyboard-shortcuts.xbm" },
+  { descending: true }, { keepOrientation: true }, { name: "icon" }, { output: "dir/my-icon.xbm" }, { output: "keyboard-shortcuts.xbm" },
   { output: "9lives.xbm" }, { format: "pgm" }, { quiet: true }, { progmem: true },
   { progmem: true, descending: true, output: "logo.xbm" },
   { resize: "128x64", dither: "floyd-steinberg", invert: true, background: "black" },
@@ -89,7 +89,8 @@ const OPTIONS = [
 const PICTURES = ["photo.pgm", "colour.ppm", "gen-33x17.pbm", "gen-5x300.pbm", "grey16.pgm", "rgb16.ppm",
   "rgb-alpha.pam", "grey-alpha.pam", "plain.pgm", "odd.ppm", "rgba_8.png", "rgba_16.png", "grey_alpha_16.png",
   "palette_trns.png", "photo.png", "colour-interlaced.png", "jpeg-photo.jpg", "jpeg-colour.jpg", "jpeg-odd.jpg",
-  "gif-transparent.gif", "gif-odd.gif", "bmp24.bmp", "bmp32.bmp", "bmp8-odd.bmp"];
+  "gif-transparent.gif", "gif-odd.gif", "bmp24.bmp", "bmp32.bmp", "bmp8-odd.bmp", "orient-6.jpg", "orient-5.png",
+  "gif-offset.gif", "rle8.bmp", "rle4.bmp", "short-table.bmp"];
 for (const name of PICTURES) {
   for (const options of OPTIONS) await check(name, bytesOf(name), options);
 }
@@ -109,7 +110,7 @@ for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), op
 // conversion gives: JPEG decoded smaller for a small size, transparency
 // over another background, and back.
 for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", "gif-transparent.gif",
-  "grey-alpha.pam", "rgba_faint.png", "photo.png", "gif-frames.gif"]) {
+  "grey-alpha.pam", "rgba_faint.png", "photo.png", "gif-frames.gif", "orient-6.jpg", "gif-offset.gif"]) {
   const bytes = bytesOf(name);
   const picture = await api.openPicture(bytes);
   if (picture.kind !== api.kind(bytes)) fail(`${name}: openPicture's kind ${picture.kind} is not kind()'s`);
@@ -118,7 +119,8 @@ for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", 
     { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 },
     { rotate: 90, dither: "ordered" }, { background: "#336699", resize: "64x64" }, { background: "black" },
     { background: "white", resize: "64x64" }, { background: "#336699", resize: "64x64" }, { quiet: true },
-    { resize: "128x64", progmem: true }, { resize: "128x64", dither: "atkinson", background: "#808080" }])
+    { resize: "128x64", progmem: true }, { resize: "128x64", dither: "atkinson", background: "#808080" },
+    { keepOrientation: true }, { keepOrientation: true, rotate: 90 }, {}])
     await check(`${name} opened`, bytes, options, await answerOf(picture.convert(options)));
   picture.close();
 }

@@ -3,7 +3,9 @@
 # pictures (tests/xbmhost's generators), the Debian tools' JPEG, GIF and BMP
 # of them, and the shapes those leave out: 16-bit and transparent netpbm
 # files, odd sizes, a photo-like grey picture, a JPEG large enough to be
-# decoded smaller, a CRLF XBM and files that are no picture.
+# decoded smaller, a CRLF XBM and files that are no picture; and the readers'
+# faults (EXIF orientations, a short BMP table, JPEGs cut short, a GIF frame
+# off its screen's corner, RLE8 and RLE4).
 # usage: make_cases.sh DIR
 set -euo pipefail
 export LC_ALL=C
@@ -13,6 +15,7 @@ rm -rf "$dir"; mkdir -p "$dir"; cd "$dir"
 gen="$root/tests/xbmhost"
 python3 "$gen/make_pictures.py" .
 python3 "$gen/make_images.py" .
+python3 "$gen/make_reader_faults.py" .
 python3 "$gen/make_pngs.py" png
 mv png/*.png .; rm -rf png
 cp "$root"/samples/*.xbm .
