@@ -114,13 +114,43 @@ function take(c, answer) {
   }
 }
 
+// What a value is, for a TypeError's message.
+function typeName(value) {
+  if (value === null) return "null";
+  if (Array.isArray(value)) return "an array";
+  if (value instanceof Map) return "a Map";
+  if (value instanceof Set) return "a Set";
+  switch (typeof value) {
+    case "symbol": return "a symbol";
+    case "bigint": return "a bigint";
+    case "function": return "a function";
+    case "object": return value.constructor?.name ? `${/^[AEIOU]/.test(value.constructor.name) ? "an" : "a"} ${value.constructor.name}` : "an object";
+    default: return `a ${typeof value}`;
+  }
+}
+
+// Options are an object literal's own string-keyed properties; a Map, an
+// array or a class's instance would be read as no options at all.
+function checkOptions(options) {
+  const prototype = options !== null && typeof options === "object" ? Object.getPrototypeOf(options) : undefined;
+  if (prototype !== Object.prototype && prototype !== null) {
+    throw new TypeError(`options must be a plain object such as { resize: "128x64" }, not ${typeName(options)}`);
+  }
+  if (Object.getOwnPropertySymbols(options).length > 0) {
+    throw new TypeError("options are named by strings, not by symbols");
+  }
+}
+
 // The options as xbmhost's words: { resize: "128x64", invert: true } gives
 // "--resize=128x64" and "--invert".
 function optionWords(options) {
-  if (options === null || typeof options !== "object") throw new TypeError("options must be an object");
+  checkOptions(options);
   const words = [];
   for (const [key, value] of Object.entries(options)) {
-    if (key === "output" || value === undefined || value === null || value === false) continue;
+    if (key === "output" || key === "input" || value === undefined || value === null || value === false) continue;
+    if (typeof value !== "string" && typeof value !== "number" && typeof value !== "boolean") {
+      throw new TypeError(`option ${key}: a string, a number or true is wanted, not ${typeName(value)}`);
+    }
     if (!/^[A-Za-z][A-Za-z0-9]*$/.test(key)) throw new Error(`convert: unknown option ${key}`);
     const name = key.length === 1 ? `-${key}` : "--" + key.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
     const word = value === true ? name : `${name}=${value}`;
@@ -130,12 +160,18 @@ function optionWords(options) {
   return words;
 }
 
-function outputOf(options) {
-  const output = options.output ?? "image.xbm";
-  if (typeof output !== "string" || output.length === 0 || output.includes("\0")) {
-    throw new Error("output must name the XBM file, as xbmhost would be given it");
+// A file name given for messages or C names: a string without NUL.
+function fileName(value, what, otherwise) {
+  if (value === undefined || value === null) return otherwise;
+  if (typeof value !== "string") throw new TypeError(`${what} must be a string, not ${typeName(value)}`);
+  if (value.length === 0 || value.includes("\0")) {
+    throw new Error(`${what} must name a file, as xbmhost would be given it`);
   }
-  return output;
+  return value;
+}
+
+function outputOf(options) {
+  return fileName(options.output, "output", "image.xbm");
 }
 
 function convertOpened(c, picture, options) {
@@ -173,44 +209,64 @@ export async function convert(bytes, options = {}) {
   });
 }
 
+// A picture dropped without close() is let go when it is collected: its
+// bytes and decoded pixels live in the instance, which JavaScript's
+// collector does not see.
+const dropped = new FinalizationRegistry(release);
+
+// held: { at, owner }, the picture's address and its instance's generation.
+function release(held) {
+  if (held.at !== 0 && core !== null && held.owner === generations.get(core)) core._xbmPictureClose(held.at);
+  held.at = 0;
+  held.owner = 0;
+}
+
 // The picture decoded once: a later convert with other options runs only the
 // steps after decoding (decoding again only for what depends on them: a JPEG
 // decoded smaller for a small size, transparency over another background).
-export async function openPicture(bytes) {
-  const input = bytesOf(bytes);
-  let owner = 0; // the generation of the instance that holds the picture
-  let picture = 0;
+export async function openPicture(bytes, settings = {}) {
+  const source = bytesOf(bytes);
+  checkOptions(settings);
+  const inputName = fileName(settings.input, "input", undefined);
+  const held = { at: 0, owner: 0 };
   let closed = false;
   const reopen = (c) => {
-    picture = openIn(c, input);
-    owner = generations.get(c);
-    return take(c, c._xbmPictureRead(picture));
+    held.at = openIn(c, source);
+    held.owner = generations.get(c);
+    return take(c, c._xbmPictureRead(held.at));
   };
   const { width, height, warnings } = await run(reopen);
-  const pictureKind = kind(input);
-  return {
-    kind: pictureKind,
+  const opened = {
+    kind: kind(source),
     width,
     height,
     warnings,
-    convert: (options = {}) =>
-      run((c) => {
+    convert(options = {}) {
+      checkOptions(options);
+      const converting = run((c) => {
         if (closed) throw new Error("the picture was closed");
         // An instance that was replaced lost the picture: it is handed over again.
-        if (owner !== generations.get(c)) reopen(c);
-        return convertOpened(c, picture, options);
-      }),
-    close: () => {
-      if (core !== null && owner === generations.get(core) && picture !== 0) core._xbmPictureClose(picture);
-      owner = 0;
-      picture = 0;
+        if (held.owner !== generations.get(c)) reopen(c);
+        return convertOpened(c, held.at, options);
+      });
+      // The picture is kept while a conversion of it runs.
+      return converting.finally(() => void opened);
+    },
+    close() {
+      dropped.unregister(held);
+      release(held);
       closed = true;
     },
   };
+  dropped.register(opened, held, held);
+  return opened;
 }
 
 export async function load(xbmBytes, { format } = {}) {
   const input = bytesOf(xbmBytes);
+  if (format !== undefined && typeof format !== "string") {
+    throw new TypeError(`format must be "png" or "pbm", not ${typeName(format)}`);
+  }
   return run((c) => {
     const at = place(c, input);
     let formatAt = 0;

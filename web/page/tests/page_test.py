@@ -104,11 +104,13 @@ class Native:
 # ---- the page -------------------------------------------------------------------
 
 READ_CANVAS = """
-const [set, clear] = arguments;
-const canvas = document.getElementById("preview");
+const [display, id] = arguments;
+const canvas = document.getElementById(id || "preview");
 const width = canvas.width, height = canvas.height;
 if (width === 0) return { width, height, odd: 0, bits: "" };
-const data = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+const copy = new OffscreenCanvas(width, height).getContext("2d");
+copy.drawImage(canvas, 0, 0);
+const data = copy.getImageData(0, 0, width, height).data;
 const stride = Math.ceil(width / 8);
 const bits = new Uint8Array(stride * height);
 let odd = 0;
@@ -116,8 +118,9 @@ for (let y = 0; y < height; y++) {
   for (let x = 0; x < width; x++) {
     const i = 4 * (y * width + x);
     const is = (c) => data[i] === c[0] && data[i + 1] === c[1] && data[i + 2] === c[2] && data[i + 3] === 255;
+    const set = display.top !== null && y < display.top.rows ? display.top.set : display.set;
     if (is(set)) bits[y * stride + (x >> 3)] |= 0x80 >> (x & 7);
-    else if (!is(clear)) odd++;
+    else if (!is(display.clear)) odd++;
   }
 }
 let text = "";
@@ -195,10 +198,13 @@ class Page:
     def message(self):
         return self.el("message").text
 
-    def preview(self, polarity="paper"):
-        Select(self.el("polarity")).select_by_value(polarity)
-        colours = self.driver.execute_script("return POLARITY")[polarity]
-        got = self.driver.execute_script(READ_CANVAS, colours["set"], colours["clear"])
+    def preview(self, display="paper"):
+        """(width, height, pixels in neither colour, the rows) of the preview
+        in the display's colours, once the page has drawn it so."""
+        Select(self.el("display")).select_by_value(display)
+        WebDriverWait(self.driver, WAIT).until(lambda d: self.el("preview").get_attribute("data-display") == display)
+        colours = self.driver.execute_script("return DISPLAYS")[display]
+        got = self.driver.execute_script(READ_CANVAS, colours)
         return got["width"], got["height"], got["odd"], base64.b64decode(got["bits"])
 
 
@@ -238,10 +244,10 @@ def do(page, steps):
         getattr(page, kind)(id, value)
 
 
-def same_preview(page, native, label, polarity="paper"):
-    width, height, odd, bits = page.preview(polarity)
+def same_preview(page, native, label, display="paper"):
+    width, height, odd, bits = page.preview(display)
     want_w, want_h, want_bits = native.pixels(page.text())
-    check(f"{label}: preview ({polarity}) is the XBM's {want_w} x {want_h} pixels",
+    check(f"{label}: preview ({display}) is the XBM's {want_w} x {want_h} pixels",
           (width, height, odd, bits), (want_w, want_h, 0, want_bits))
 
 
@@ -255,7 +261,8 @@ def test_controls(page, native, scene):
         do(page, steps)
         check(f"{label}: the text of xbmhost {' '.join(args)}", page.text(), native.xbm(args, scene))
     same_preview(page, native, "descending")
-    same_preview(page, native, "descending", "lit")
+    for display in ("white", "blue", "yellow-blue", "paper"):
+        same_preview(page, native, "descending", display)
     page.reset()
 
 
@@ -420,7 +427,8 @@ def test_keyboard(page, native, scene):
             break
     check("tab order: every control, in the order shown", order,
           ["drop", "name", "background", "rotate", "flip", "resize", "gamma", "dither", "threshold",
-           "threshold-number", "threshold-auto", "invert", "descending", "defaults", "zoom", "polarity",
+           "threshold-number", "threshold-auto", "invert", "descending", "defaults",
+           "compare", "zoom-out", "zoom-in", "zoom-fit", "zoom-one", "display",
            "copy", "download", "download-png", "text"])
     driver.execute_script("document.getElementById('dither').focus()")
     page.act(lambda: driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN))
