@@ -241,7 +241,7 @@ export async function openPicture(bytes, settings = {}) {
     width,
     height,
     warnings,
-    convert(options = {}) {
+    async convert(options = {}) {
       checkOptions(options);
       const converting = run((c) => {
         if (closed) throw new Error("the picture was closed");

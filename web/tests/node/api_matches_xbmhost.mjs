@@ -37,7 +37,8 @@ async function answerOf(promise) {
 }
 
 function describe(options) {
-  return JSON.stringify(options);
+  return JSON.stringify(options, (_, v) => (typeof v === "bigint" || typeof v === "symbol" ? String(v) : v)) ??
+    String(options);
 }
 
 // One case: the API's answer against xbmhost's.
@@ -98,6 +99,44 @@ const REFUSED = [
   { invert: "yes" }, { format: "gif" }, { version: true }, { resize: "99999x99999!" }, { resize: "4096x4096!" },
 ];
 for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), options);
+
+// What JavaScript cannot make words of: a TypeError that says what came,
+// from convert and from an opened picture alike, never an option left out.
+const WRONG_TYPES = [
+  [{ resize: Symbol("128x64") }, "option resize: a string, a number or true is wanted, not a symbol"],
+  [{ resize: [128, 64] }, "option resize: a string, a number or true is wanted, not an array"],
+  [{ dither: new Map() }, "option dither: a string, a number or true is wanted, not a Map"],
+  [{ threshold: 10n }, "option threshold: a string, a number or true is wanted, not a bigint"],
+  [{ invert: () => true }, "option invert: a string, a number or true is wanted, not a function"],
+  [{ name: { toString: () => "logo" } }, "option name: a string, a number or true is wanted, not an Object"],
+  [new Map([["resize", "128x64"]]), 'options must be a plain object such as { resize: "128x64" }, not a Map'],
+  [[["resize", "128x64"]], 'options must be a plain object such as { resize: "128x64" }, not an array'],
+  ["resize=128x64", 'options must be a plain object such as { resize: "128x64" }, not a string'],
+  [{ [Symbol("resize")]: "128x64" }, "options are named by strings, not by symbols"],
+  [{ output: 7 }, "output must be a string, not a number"],
+];
+const typeErrorOf = async (promise) => {
+  try {
+    await promise;
+    return "no error";
+  } catch (e) {
+    return e instanceof TypeError ? e.message : `${e.constructor.name}: ${e.message}`;
+  }
+};
+{
+  const opened = await api.openPicture(bytesOf("photo.pgm"));
+  for (const [options, want] of WRONG_TYPES) {
+    checked++;
+    const have = await typeErrorOf(api.convert(bytesOf("photo.pgm"), options));
+    if (have !== want) fail(`convert with ${String(describe(options))}: have "${have}", want the TypeError "${want}"`);
+    const again = await typeErrorOf(opened.convert(options));
+    if (again !== want) fail(`an opened picture with ${String(describe(options))}: have "${again}", want "${want}"`);
+  }
+  opened.close();
+  checked++;
+  const format = await typeErrorOf(api.load(bytesOf("icon.xbm"), { format: ["png"] }));
+  if (format !== 'format must be "png" or "pbm", not an array') fail(`load with format ["png"]: "${format}"`);
+}
 
 // A picture decoded once converts with other options to the bytes a fresh
 // conversion gives: JPEG decoded smaller for a small size, transparency
