@@ -464,7 +464,11 @@ function setUpZoom() {
   let pinch = null;
   box.addEventListener("pointerdown", (event) => {
     if (state.result === null || event.button !== 0) return;
-    box.setPointerCapture(event.pointerId);
+    try {
+      box.setPointerCapture(event.pointerId); // the drag goes on outside the box
+    } catch {
+      // a pointer the browser does not know as active (one made by a script)
+    }
     pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
     box.classList.add("panning");
     if (pointers.size === 2) {
@@ -586,6 +590,7 @@ async function drawOriginal() {
     $("original-info").textContent = error.message;
     $("original-info").hidden = false;
   }
+  $("original").dataset.place = key;
 }
 
 function showOriginalState() {
