@@ -2,9 +2,10 @@
 // or node. The converter's own code compiled to WebAssembly does the work:
 // the same options, defaults, messages and bytes as `xbmhost convert`.
 //
-//   convert(bytes, options)  -> { xbm, width, height, warnings }   a picture into an XBM file
+//   convert(bytes, options)  -> { xbm, width, height, warnings, bits }   a picture into an XBM file
 //   openPicture(bytes)       -> { kind, width, height, warnings, convert(options), close() }
 //   load(xbmBytes, { format: "png" | "pbm" }) -> Uint8Array
+//   pixels(xbmBytes)         -> { width, height, bits }     an XBM file's rows, for a preview
 //   kind(bytes)              -> "xbm" | "png" | "jpeg" | "gif" | "bmp" | "pbm" | "pgm"
 //                               | "ppm" | "pam" | null
 //
@@ -21,7 +22,9 @@
 // left is refused beforehand, and an instance that still runs out is
 // replaced: that call rejects, the next one works. `warnings` holds the
 // lines xbmhost warns with, each after its "xbmhost: warning: FILE: " (a GIF
-// of several frames, of which the first is converted); [] for none.
+// of several frames, of which the first is converted); [] for none. `bits`
+// holds the XBM's 1-bit rows as the converter made them: (width + 7) >> 3
+// bytes a row, the first pixel in a byte's high bit, a set bit black.
 import createXbmfilterCore from "./xbmfilter_core.mjs";
 
 // The largest input taken: a file is copied into the instance before it is read.
@@ -103,8 +106,11 @@ function take(c, answer) {
     if (message !== 0) throw new Error(c.UTF8ToString(message));
     const size = c._xbmAnswerSize(answer) >>> 0;
     const from = c._xbmAnswerBytes(answer) >>> 0;
+    const rowsSize = c._xbmAnswerRowsSize(answer) >>> 0;
+    const rowsFrom = c._xbmAnswerRows(answer) >>> 0;
     return {
       bytes: c.HEAPU8.slice(from, from + size),
+      bits: c.HEAPU8.slice(rowsFrom, rowsFrom + rowsSize),
       width: c._xbmAnswerWidth(answer),
       height: c._xbmAnswerHeight(answer),
       warnings: c.UTF8ToString(c._xbmAnswerWarnings(answer)).split("\n").filter((line) => line !== ""),
@@ -182,8 +188,11 @@ function convertOpened(c, picture, options) {
   let outputAt = 0;
   try {
     outputAt = placeString(c, output);
-    const { bytes, width, height, warnings } = take(c, c._xbmPictureConvert(picture, wordsAt, text.length, outputAt));
-    return { xbm: bytes, width, height, warnings };
+    const { bytes, width, height, warnings, bits } = take(
+      c,
+      c._xbmPictureConvert(picture, wordsAt, text.length, outputAt),
+    );
+    return { xbm: bytes, width, height, warnings, bits };
   } finally {
     c._free(wordsAt);
     if (outputAt !== 0) c._free(outputAt);
@@ -262,7 +271,7 @@ export async function openPicture(bytes, settings = {}) {
   return opened;
 }
 
-export async function load(xbmBytes, { format } = {}) {
+function loadAs(xbmBytes, format) {
   const input = bytesOf(xbmBytes);
   if (format !== undefined && typeof format !== "string") {
     throw new TypeError(`format must be "png" or "pbm", not ${typeName(format)}`);
@@ -271,13 +280,23 @@ export async function load(xbmBytes, { format } = {}) {
     const at = place(c, input);
     let formatAt = 0;
     try {
-      formatAt = placeString(c, String(format ?? ""));
-      return take(c, c._xbmLoad(at, input.length, formatAt)).bytes;
+      formatAt = placeString(c, format);
+      return take(c, c._xbmLoad(at, input.length, formatAt));
     } finally {
       c._free(at);
       if (formatAt !== 0) c._free(formatAt);
     }
   });
+}
+
+export async function load(xbmBytes, { format } = {}) {
+  const answer = await loadAs(xbmBytes, String(format ?? ""));
+  return answer.bytes;
+}
+
+export async function pixels(xbmBytes) {
+  const { width, height, bits } = await loadAs(xbmBytes, "rows");
+  return { width, height, bits };
 }
 
 // What the bytes are, as xbmhost tells them (an XBM file is one the module

@@ -6,14 +6,16 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 struct GlueAnswer {
     uint8_t* bytes = nullptr; // malloc'd; null on failure
     uint32_t size = 0;
     int32_t width = 0;
     int32_t height = 0;
+    std::vector<uint8_t> rows; // the 1-bit rows, for a preview; empty when not asked for
     std::string message; // empty on success
-    std::string warnings; // the lines xbmhost warns with, after its "xbmhost: warning: FILE: "
+    std::string warnings; // the lines xbmhost warns with, without its "xbmhost: warning: FILE: "
 };
 
 // A new answer holding message (failure), or null when not even that fits.

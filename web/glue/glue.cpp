@@ -2,8 +2,9 @@
 // bytes JavaScript placed in the instance's memory and answers a GlueAnswer.
 // The options come as the words of xbmhost's command line and are parsed by
 // its own option table, so that names, defaults and messages are its own;
-// the picture steps and the module are the same code as xbmhost's, and the
-// module reaches its files through the host kit's in-memory kernel.
+// the conversion is xbmhost's own core (convert/picture_bits.h), reading the
+// bytes in place, and the module reaches its files through the host kit's
+// in-memory kernel. What the glue adds is memory: the instance's limit.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,8 +21,8 @@
 #include "base/module_calls.h"
 #include "cli/options.h"
 #include "convert/convert_steps.h"
+#include "convert/picture_bits.h"
 #include "formats/picture_kinds.h"
-#include "formats/picture_read.h"
 #include "memory_kernel.h"
 #include "memory_needs.h"
 
@@ -29,180 +30,34 @@ namespace {
 
 const XbmModule MODULE = {nullptr, fltInfo, fltLoad, fltSave};
 
-// What messages call the input; a message is handed over without it, as the
-// line xbmhost prints after "FILE: ".
+// What the options' words call the input, as xbmhost's command line would
+// be given it; messages name no file here.
 const char INPUT_NAME[] = "picture";
 // The in-memory file an XBM is loaded from.
 const char XBM_NAME[] = "input.xbm";
 
-std::string withoutName(const std::string& message, const std::string& name) {
-    const std::string prefix = name + ": ";
-    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
-}
-
-// What the decoded picture depends on: a later conversion that asks the same
-// takes it as it is, and any other reads the bytes again.
-struct DecodeKey {
-    ImageFormat format = ImageFormat::Unknown;
-    int32_t sideNeeded = 0;
-    uint8_t background = 255;
-    bool operator==(const DecodeKey&) const = default;
-};
-
-// The side needed changes only how a JPEG is decoded (see jpegRead).
-DecodeKey decodeKeyFor(const ConvertOptions& options, bool jpeg) {
-    DecodeKey key;
-    key.format = options.format;
-    key.sideNeeded =
-        jpeg && options.format == ImageFormat::Unknown ? pictureSideNeeded(options.steps) : 0;
-    key.background = options.steps.background;
-    return key;
-}
-
-// What the shaped picture depends on besides: the steps before the tone, and
-// the level of the bars a resize sets the picture on.
-struct ShapeKey {
-    DecodeKey decoded;
-    uint8_t bars = 255;
-    int rotate = 0;
-    char flip = 0;
-    int32_t width = 0, height = 0;
-    bool exact = false;
-    bool operator==(const ShapeKey&) const = default;
-};
-
-ShapeKey shapeKeyFor(const ConvertOptions& options, const DecodeKey& decoded) {
-    ShapeKey key;
-    key.decoded = decoded;
-    key.bars = options.steps.background;
-    key.rotate = options.steps.rotate;
-    key.flip = options.steps.flip;
-    key.width = options.steps.resize.width;
-    key.height = options.steps.resize.height;
-    key.exact = options.steps.resize.exact;
-    return key;
+// The steps are refused beforehand when the instance cannot hold what they
+// make (see memory_needs.h).
+bool memoryHolds(const Picture& decoded, const Picture& from, const ConvertOptions& applied,
+                 std::string* why) {
+    if (memoryAllows(conversionNeeds(pictureWidth(from), pictureHeight(from), from.oneBit, applied),
+                     why))
+        return true;
+    *why = "the picture (" + imageSizeText(pictureWidth(decoded), pictureHeight(decoded)) + ") " +
+           *why;
+    return false;
 }
 
 } // namespace
 
-// A picture handed over once and decoded when first converted; kept decoded,
-// and shaped (turned, mirrored, resized) as the last conversion asked, so
-// that a conversion that changes only the tone or the 1-bit rule runs only
-// those. Decoded again only when a conversion needs it decoded otherwise; a
-// picture that reads the same over black and over white is not read again
-// for another background.
+// A picture handed over once and kept by the converter's core between
+// conversions (convert/picture_bits.h).
 struct GluePicture {
     uint8_t* bytes = nullptr; // malloc'd by JavaScript, owned here
-    uint32_t size = 0;
-    bool jpeg = false;
-    bool probed = false; // read over black and over white once
-    bool opaque = false; // and the same both ways: the background never shows
-    bool decoded = false;
-    DecodeKey key;
-    Picture picture;
-    std::string notes; // what reading it warned of, a line each
-    bool shaped = false;
-    ShapeKey shapeKey;
-    Picture shape;
+    HeldPicture held;
 };
 
 namespace {
-
-int32_t pictureWidth(const Picture& picture) {
-    return picture.oneBit ? picture.bits.width : picture.grey.width;
-}
-
-int32_t pictureHeight(const Picture& picture) {
-    return picture.oneBit ? picture.bits.height : picture.grey.height;
-}
-
-// The picture's bytes read as the options ask.
-bool readPicture(const GluePicture& p, const ConvertOptions& options, Picture* picture,
-                 std::string* message, std::string* notes) {
-    // A stream over the bytes themselves: the readers are the converter's,
-    // which read from a stream. fmemopen takes no empty buffer: an empty
-    // picture is the one byte JavaScript placed for it, read past before the
-    // reader looks.
-    FILE* f = fmemopen(p.bytes, p.size > 0 ? p.size : 1, "rb");
-    if (f == nullptr) {
-        *message = "not enough memory to read the picture";
-        return false;
-    }
-    if (p.size == 0) fgetc(f);
-    std::string warnings;
-    const bool read = pictureReadFor(f, INPUT_NAME, options, picture, message, &warnings);
-    fclose(f);
-    if (!read) {
-        *message = withoutName(*message, INPUT_NAME);
-        *picture = Picture();
-        return false;
-    }
-    const std::string prefix = std::string("xbmhost: warning: ") + INPUT_NAME + ": ";
-    notes->clear();
-    for (size_t at = 0, end; (end = warnings.find('\n', at)) != std::string::npos; at = end + 1) {
-        std::string line = warnings.substr(at, end + 1 - at);
-        if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
-        *notes += line;
-    }
-    return true;
-}
-
-bool samePixels(const Picture& a, const Picture& b) {
-    if (a.oneBit != b.oneBit) return false;
-    if (a.oneBit)
-        return a.bits.width == b.bits.width && a.bits.height == b.bits.height &&
-               a.bits.bits == b.bits.bits;
-    return a.grey.width == b.grey.width && a.grey.height == b.grey.height &&
-           a.grey.level == b.grey.level;
-}
-
-// Over black and over white: the same pixels both ways mean that none lets
-// the background through, whatever its level, as each pixel's level grows
-// with the background's. *over gets the one the options ask for, if either.
-bool probeBackground(GluePicture* p, const ConvertOptions& options, Picture* over,
-                     std::string* message) {
-    p->probed = true;
-    Picture extremes[2];
-    for (int i = 0; i < 2; ++i) {
-        const uint8_t level = i == 0 ? 0 : 255;
-        if (p->key.background == level) {
-            extremes[i] = std::move(p->picture);
-            continue;
-        }
-        ConvertOptions asked = options;
-        asked.steps.background = level;
-        if (!readPicture(*p, asked, &extremes[i], message, &p->notes)) return false;
-    }
-    p->picture = Picture();
-    p->opaque = samePixels(extremes[0], extremes[1]);
-    if (p->opaque || options.steps.background == 255) *over = std::move(extremes[1]);
-    if (!p->opaque && options.steps.background == 0) *over = std::move(extremes[0]);
-    return true;
-}
-
-bool decode(GluePicture* p, const ConvertOptions& options, std::string* message) {
-    DecodeKey key = decodeKeyFor(options, p->jpeg);
-    if (p->opaque) key.background = 255;
-    if (p->decoded && p->key == key) return true;
-    p->shaped = false;
-    p->shape = Picture();
-    DecodeKey sameBut = p->key;
-    sameBut.background = key.background;
-    const bool backgroundAlone = p->decoded && !p->probed && sameBut == key;
-    p->decoded = false;
-    Picture over;
-    if (backgroundAlone && !probeBackground(p, options, &over, message)) return false;
-    if (p->opaque) key.background = 255;
-    p->picture = Picture();
-    if (pictureWidth(over) > 0) {
-        p->picture = std::move(over);
-    } else if (!readPicture(*p, options, &p->picture, message, &p->notes)) {
-        return false;
-    }
-    p->decoded = true;
-    p->key = key;
-    return true;
-}
 
 // The command line xbmhost would be given: "convert WORDS -- picture OUTPUT".
 // words holds the options, each ended by a NUL.
@@ -245,52 +100,27 @@ bool parseOptions(const char* words, uint32_t size, const std::string& output, C
 GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize,
                            const char* output) {
     CommandLine line;
-    std::string message;
-    if (!parseOptions(words, wordsSize, output, &line, &message)) return answerRefusal(message);
-    const ConvertOptions& options = line.convert;
-    if (!decode(p, options, &message)) return answerRefusal(message);
-    const Picture& decoded = p->picture;
-    const ShapeKey shapeKey = shapeKeyFor(options, p->key);
-    const bool reshape = !p->shaped || !(p->shapeKey == shapeKey);
-    // A picture shaped already needs only the tone, the rule and the text.
-    ConvertOptions toneOnly = options;
-    toneOnly.steps.rotate = 0;
-    toneOnly.steps.flip = 0;
-    toneOnly.steps.resize = Resize();
-    const Picture& from = reshape ? decoded : p->shape;
     std::string why;
-    if (!memoryAllows(conversionNeeds(pictureWidth(from), pictureHeight(from), from.oneBit,
-                                      reshape ? options : toneOnly),
-                      &why))
-        return answerRefusal("the picture (" +
-                             imageSizeText(pictureWidth(decoded), pictureHeight(decoded)) + ") " +
-                             why);
-    if (reshape) {
-        p->shaped = false;
-        p->shape = decoded;
-        if (!pictureShape(&p->shape, options, &why)) {
-            p->shape = Picture();
-            return answerRefusal(why);
-        }
-        p->shaped = true;
-        p->shapeKey = shapeKey;
-    }
-    Picture picture = p->shape;
-    HostBitmap image;
-    if (!shapedToBits(&picture, options, &image, &why)) return answerRefusal(why);
-    picture = Picture();
+    if (!parseOptions(words, wordsSize, output, &line, &why)) return answerRefusal(why);
+    const ConvertOptions& options = line.convert;
+    HostBitmap bits;
+    if (!heldPictureBits(&p->held, options, memoryHolds, &bits, &why)) return answerRefusal(why);
     const std::string identifier = xbmIdentifier(options, INPUT_NAME, output);
-    const int32_t res = hostSaveImage(&MODULE, identifier.c_str(), image, options.save);
+    const int32_t res = hostSaveImage(&MODULE, identifier.c_str(), bits, options.save);
     if (res != RES_OK) {
         memoryFileRemove(identifier);
-        return answerRefusal(withoutName(refusal(output, res), output));
+        return answerRefusal(refusalReason(res));
     }
     const uint8_t* text = nullptr;
     size_t size = 0;
     memoryFileBytes(identifier, &text, &size);
-    GlueAnswer* answer = answerBytes(text, size, image.width, image.height);
+    GlueAnswer* answer = answerBytes(text, size, bits.width, bits.height);
     memoryFileRemove(identifier);
-    if (answer != nullptr && answer->message.empty() && !line.quiet) answer->warnings = p->notes;
+    if (answer == nullptr || !answer->message.empty()) return answer;
+    // The preview draws the rows the XBM holds, from those at hand.
+    xbmRowsWritten(&bits, options.save);
+    answer->rows = std::move(bits.bits);
+    if (!line.quiet) answer->warnings = p->held.notes;
     return answer;
 }
 
@@ -307,19 +137,18 @@ EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) 
         return nullptr;
     }
     p->bytes = bytes;
-    p->size = size;
-    p->jpeg = pictureKindOf(bytes, size < PICTURE_KIND_PREFIX ? size : PICTURE_KIND_PREFIX) ==
-              PictureKind::Jpeg;
+    heldPictureOfBytes(&p->held, bytes, size);
     return p;
 }
 
 // Decodes the picture as a conversion without options would: its size, or
 // the reason it cannot be read.
 EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureRead(GluePicture* p) {
-    std::string message;
-    if (!decode(p, ConvertOptions(), &message)) return answerRefusal(message);
-    GlueAnswer* answer = answerBytes(nullptr, 0, pictureWidth(p->picture), pictureHeight(p->picture));
-    if (answer != nullptr && answer->message.empty()) answer->warnings = p->notes;
+    std::string why;
+    if (!heldPictureRead(&p->held, ConvertOptions(), &why)) return answerRefusal(why);
+    const Picture& picture = p->held.picture;
+    GlueAnswer* answer = answerBytes(nullptr, 0, pictureWidth(picture), pictureHeight(picture));
+    if (answer != nullptr && answer->message.empty()) answer->warnings = p->held.notes;
     return answer;
 }
 
@@ -336,23 +165,37 @@ EMSCRIPTEN_KEEPALIVE void xbmPictureClose(GluePicture* p) {
     delete p;
 }
 
-// An XBM file's picture as xbmhost's load writes it: format "png" or "pbm".
+// An XBM file's picture as xbmhost's load writes it: format "png" or "pbm";
+// or "rows", its 1-bit rows as they are, for a preview.
 EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, const char* format) {
+    const bool rows = strcmp(format, "rows") == 0;
     const ImageFormat f = formatNamed(format);
-    if (f != ImageFormat::Png && f != ImageFormat::Pbm)
+    if (!rows && f != ImageFormat::Png && f != ImageFormat::Pbm)
         return answerRefusal("--format is pbm or png");
     if (!memoryFilePut(XBM_NAME, bytes, size))
         return answerRefusal("not enough memory for the file");
     FltFileInfo info;
     int32_t res = queryInfo(&MODULE, XBM_NAME, &info);
-    std::string message, why;
+    std::string why;
     if (res != RES_OK) {
         memoryFileRemove(XBM_NAME);
-        return answerRefusal(withoutName(refusal(XBM_NAME, res), XBM_NAME));
+        return answerRefusal(refusalReason(res));
     }
     if (!memoryAllows(loadNeeds(info.width, info.height), &why)) {
         memoryFileRemove(XBM_NAME);
         return answerRefusal("the picture (" + imageSizeText(info.width, info.height) + ") " + why);
+    }
+    if (rows) {
+        HostBitmap bits;
+        res = hostLoadImage(&MODULE, XBM_NAME, info.width, info.height, &bits);
+        memoryFileRemove(XBM_NAME);
+        if (res != RES_OK) return answerRefusal(refusalReason(res));
+        GlueAnswer* answer = answerBytes(nullptr, 0, info.width, info.height);
+        if (answer == nullptr || !answer->message.empty()) return answer;
+        // As a PBM holds them: the bits beyond the width clear.
+        xbmRowsWritten(&bits, HostSaveOptions());
+        answer->rows = std::move(bits.bits);
+        return answer;
     }
     char* written = nullptr;
     size_t length = 0;
@@ -361,11 +204,11 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, co
         memoryFileRemove(XBM_NAME);
         return answerRefusal("not enough memory for the picture");
     }
-    const bool ok =
-        xbmWritePicture(&MODULE, XBM_NAME, info, f, out, XBM_NAME, "the picture", &message);
+    bool ofOutput = false;
+    const bool ok = xbmWritePicture(&MODULE, XBM_NAME, info, f, out, &ofOutput, &why);
     const bool closed = fclose(out) == 0;
     memoryFileRemove(XBM_NAME);
-    GlueAnswer* answer = !ok       ? answerRefusal(withoutName(message, XBM_NAME))
+    GlueAnswer* answer = !ok       ? answerRefusal(why)
                          : !closed ? answerRefusal("not enough memory for the picture")
                                    : answerBytes(reinterpret_cast<uint8_t*>(written), length,
                                                  info.width, info.height);
@@ -427,6 +270,14 @@ EMSCRIPTEN_KEEPALIVE const char* xbmAnswerMessage(const GlueAnswer* a) {
 // The warnings, a line each, each ended by a line feed; empty for none.
 EMSCRIPTEN_KEEPALIVE const char* xbmAnswerWarnings(const GlueAnswer* a) {
     return a->warnings.c_str();
+}
+// The 1-bit rows of a conversion or of xbmLoad's "rows": (width + 7) / 8
+// bytes a row, the first pixel in a byte's high bit, a set bit black.
+EMSCRIPTEN_KEEPALIVE const uint8_t* xbmAnswerRows(const GlueAnswer* a) {
+    return a->rows.data();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t xbmAnswerRowsSize(const GlueAnswer* a) {
+    return static_cast<uint32_t>(a->rows.size());
 }
 EMSCRIPTEN_KEEPALIVE void xbmAnswerFree(GlueAnswer* a) {
     if (a == nullptr) return;

@@ -55,7 +55,7 @@ const HANDLERS = {
       throw new Error(`the file cannot be read (${error.message})`);
     }
     if (xbm.kind(bytes) === "xbm" || /\.xbm$/i.test(name)) {
-      rows = await rowsOfXbm(bytes);
+      rows = await xbm.pixels(bytes);
       const preview = await drawRows(rows, display);
       return {
         reply: { kind: "xbm", xbm: bytes, width: rows.width, height: rows.height, ...preview },
@@ -70,7 +70,7 @@ const HANDLERS = {
   async convert({ options, display }) {
     if (picture === null) throw new Error("no picture is open");
     const result = await picture.convert(options);
-    rows = result.rows ?? (await rowsOfXbm(result.xbm));
+    rows = { width: result.width, height: result.height, bits: result.bits };
     const preview = await drawRows(rows, display);
     return {
       reply: { xbm: result.xbm, width: result.width, height: result.height, warnings: result.warnings, ...preview },
@@ -157,40 +157,6 @@ async function drawRows({ width, height, bits }, display) {
   }
   const image = await createImageBitmap(new ImageData(new Uint8ClampedArray(pixels.buffer), Math.max(1, w), Math.max(1, h)));
   return { image, reduction: k };
-}
-
-// The XBM's pixels as the module reads them back: its PBM's rows, a set bit
-// black, the first pixel of a byte in its high bit.
-async function rowsOfXbm(xbmBytes) {
-  const pbm = await xbm.load(xbmBytes, { format: "pbm" });
-  const header = readPbmHeader(pbm);
-  const stride = Math.ceil(header.width / 8);
-  const bits = pbm.subarray(header.start, header.start + stride * header.height);
-  if (bits.length !== stride * header.height) throw new Error("the module's PBM was cut short");
-  return { width: header.width, height: header.height, bits };
-}
-
-// "P4", the width and the height, separated by white space (with # comments),
-// then one white-space byte before the rows.
-function readPbmHeader(pbm) {
-  let at = 0;
-  const isSpace = (c) => c === 0x20 || c === 0x09 || c === 0x0a || c === 0x0d || c === 0x0b || c === 0x0c;
-  function token() {
-    for (;;) {
-      while (at < pbm.length && isSpace(pbm[at])) at++;
-      if (pbm[at] !== 0x23) break;
-      while (at < pbm.length && pbm[at] !== 0x0a) at++;
-    }
-    const from = at;
-    while (at < pbm.length && !isSpace(pbm[at])) at++;
-    return String.fromCharCode(...pbm.subarray(from, Math.min(at, from + 12)));
-  }
-  if (token() !== "P4") throw new Error("the module did not give a PBM");
-  const width = Number(token());
-  const height = Number(token());
-  if (!Number.isInteger(width) || !Number.isInteger(height) || at >= pbm.length)
-    throw new Error("the module's PBM header is not readable");
-  return { width, height, start: at + 1 };
 }
 
 // ---- the original ---------------------------------------------------------------

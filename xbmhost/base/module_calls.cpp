@@ -7,8 +7,12 @@
 #include "platform/files.h"
 #include "result_text.h"
 
+std::string refusalReason(int32_t code) {
+    return std::string(xbmResultName(code)) + " (" + xbmResultMeaning(code) + ")";
+}
+
 std::string refusal(const std::string& file, int32_t code) {
-    return file + ": " + xbmResultName(code) + " (" + xbmResultMeaning(code) + ")";
+    return file + ": " + refusalReason(code);
 }
 
 bool moduleName(const std::string& path, std::string* name, std::string* message) {

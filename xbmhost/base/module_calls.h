@@ -8,6 +8,8 @@
 
 #include "host_session.h"
 
+// "RES_NAME (meaning)": the module's reason
+std::string refusalReason(int32_t code);
 // "FILE: RES_NAME (meaning)"
 std::string refusal(const std::string& file, int32_t code);
 

@@ -8,9 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
-#include <new>
 #include <unordered_set>
 
 #include "batch/workers.h"
@@ -59,7 +57,6 @@ struct Run {
     bool outputsNew = false; // the folder was empty
     ConvertOptions options; // the batch's, its outputs checked against its inputs
     std::vector<std::string> outputs;
-    std::vector<std::string> messages; // refused beforehand
     // Written by the lookups, one element per file (no two threads share
     // one); once the gate is open, the first known of them sorted, and only
     // read.
@@ -130,18 +127,16 @@ std::string clashMessage(const Run& r, size_t i, size_t other) {
 void convertOne(Run* r, size_t i) {
     const Batch& batch = *r->batch;
     std::string message, warnings;
-    const size_t replaced =
-        r->messages[i].empty() && !r->outputsNew ? inputReplaced(r, i) : NO_CLASH;
+    const size_t replaced = !r->outputsNew ? inputReplaced(r, i) : NO_CLASH;
     // Once a stop is asked for, no conversion starts.
     const bool skipped = interrupted();
     if (!skipped) {
-        if (!r->messages[i].empty()) {
-            message = r->messages[i];
-        } else if (replaced != NO_CLASH) {
+        const std::string& in = batch.inputs[i];
+        if (replaced != NO_CLASH) {
             message = clashMessage(*r, i, replaced);
-        } else if (!convertFile(batch.module, batch.toXbm, batch.inputs[i], r->outputs[i],
-                                r->options, &message, &warnings)) {
-            if (message.empty()) message = batch.inputs[i] + ": refused";
+        } else {
+            convertFile(batch.module, batch.toXbm ? Conversion::Save : Conversion::Load, in,
+                        inputLabel(in), r->outputs[i], r->options, &message, &warnings);
         }
     }
     std::lock_guard<std::mutex> hold(r->lock);
@@ -199,20 +194,6 @@ void nameOutputs(Run* r) {
 
 } // namespace
 
-bool convertFile(const XbmModule* module, bool toXbm, const std::string& in,
-                 const std::string& out, const ConvertOptions& options, std::string* message,
-                 std::string* warnings) {
-    try {
-        return toXbm ? convertToXbm(module, in, out, options, message, warnings)
-                     : convertFromXbm(module, in, out, options, message);
-    } catch (const std::bad_alloc&) {
-        *message = in + ": not enough memory to convert the file";
-    } catch (const std::exception& e) {
-        *message = in + ": cannot be converted (" + e.what() + ")";
-    }
-    return false;
-}
-
 int runBatch(const Batch& batch) {
     if (const int error = makeFolder(batch.outDir)) {
         fprintf(stderr, "%s: cannot make the output folder (%s)\n", batch.outDir.c_str(),
@@ -225,7 +206,6 @@ int runBatch(const Batch& batch) {
     r.options.outputsChecked = true;
     const size_t n = r.n = batch.inputs.size();
     r.outputs.resize(n);
-    r.messages.resize(n);
     r.inputs.resize(n);
     r.inputFound.assign(n, 0);
     r.results.resize(n);

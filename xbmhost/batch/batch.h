@@ -25,10 +25,3 @@ struct Batch {
 // when every file was converted, 1 when any was refused. After an interrupt
 // it reports what was done and ends the process as the signal would have.
 int runBatch(const Batch& batch);
-
-// One conversion as a batch makes each: true on success; on failure *message
-// names the file and the reason. No picture, however large it claims to be,
-// ends the program: a failed allocation refuses that file alone.
-bool convertFile(const XbmModule* module, bool toXbm, const std::string& in,
-                 const std::string& out, const ConvertOptions& options, std::string* message,
-                 std::string* warnings);

@@ -62,11 +62,12 @@ int convertToPicture(const XbmModule* module, const CommandLine& line) {
             return usageError("convert", "--format is pbm or png for an XBM made into a picture");
         if (!loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
             return usageError("convert", message.c_str());
-        ok = loadInput(module, input, out, line.convert, &message);
-    } else if (ok) {
-        if (!line.convert.name.empty())
-            return usageError("convert", "--name names an XBM's arrays, and this writes a picture");
-        ok = convertThroughXbm(module, input, out, line.convert, &message, &warnings);
+    } else if (ok && !line.convert.name.empty()) {
+        return usageError("convert", "--name names an XBM's arrays, and this writes a picture");
+    }
+    if (ok) {
+        ok = convertFile(module, input.xbm ? Conversion::Load : Conversion::Through, input.path,
+                         input.label, out, line.convert, &message, &warnings);
     }
     if (!line.quiet) fputs(warnings.c_str(), stderr);
     if (ok) return 0;
@@ -111,7 +112,8 @@ int commandConvert(const XbmModule* module, const CommandLine& line) {
     std::string message, warnings;
     if (!toXbm && !loadFormatWritable(loadOutputFormat(out, line.convert), out, &message))
         return usageError(command, message.c_str());
-    const bool ok = convertFile(module, toXbm, in, out, line.convert, &message, &warnings);
+    const bool ok = convertFile(module, toXbm ? Conversion::Save : Conversion::Load, in,
+                                inputLabel(in), out, line.convert, &message, &warnings);
     if (!line.quiet) fputs(warnings.c_str(), stderr);
     if (ok) return 0;
     fprintf(stderr, "%s\n", message.c_str());

@@ -46,7 +46,7 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
         return usageError("show", (line.toXbmOnly + " applies to a picture, and " + input.label +
                                    " is an XBM file").c_str());
     }
-    if (ok && !input.xbm) ok = stageAsXbm(module, input, line.convert, &picture, &message, &warnings);
+    if (ok && !input.xbm) ok = pictureAsXbm(module, input, line.convert, &picture, &message, &warnings);
     fputs(warnings.c_str(), stderr);
     const std::string path = input.xbm ? input.path : picture.path;
     const char* file = input.label.c_str();

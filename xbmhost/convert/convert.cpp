@@ -2,19 +2,19 @@
 
 #include <errno.h>
 #include <stdio.h>
-#include <string.h>
+
+#include <exception>
+#include <new>
 
 #include "base/module_calls.h"
-#include "convert/temporary_file.h"
+#include "convert/picture_bits.h"
 #include "formats/netpbm.h"
-#include "formats/picture_read.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
 #include "platform/file_status.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
-#include "result_text.h"
 
 namespace {
 
@@ -23,6 +23,92 @@ bool outputIsInput(const std::string& in, const std::string& out, std::string* m
     if (in == "-" || out == "-" || !sameFile(in, out)) return false;
     *message = out + ": is the input file; " + "name another output";
     return true;
+}
+
+// False with *message when out's extension names a format other than the one
+// written ("out.png" for an XBM); an extension that names no format we know
+// (".h", none at all) is the user's choice.
+bool extensionAgrees(const std::string& out, ImageFormat written, std::string* message) {
+    const ImageFormat named = formatOfName(out);
+    if (out == "-" || named == ImageFormat::Unknown || named == written) return true;
+    const std::string extension = out.substr(out.rfind('.'));
+    *message = out + ": " + extension + " is another format's extension, and this writes " +
+               formatTitle(written) + " (give the output " + formatExtension(written) + ")";
+    return false;
+}
+
+// The module's text ends with the array's closing "}; \n" once it has a row.
+// A kernel that holds the last bytes for the file until the module closes it
+// can only report their failure to krnClose, whose answer the module does not
+// use; a file that lacks this ending was not written whole.
+const char XBM_ENDING[] = "}; \n";
+
+// Closes a stream the conversion opened, on every path.
+struct StreamOwner {
+    FILE* f;
+    ~StreamOwner() {
+        if (f != nullptr && f != stdin) fclose(f);
+    }
+};
+
+// The rows of the XBM file path (a file, never "-") written to out as a
+// picture.
+bool loadXbm(const XbmModule* module, const std::string& path, const std::string& label,
+             const std::string& out, const ConvertOptions& options, std::string* message) {
+    const ImageFormat format = loadOutputFormat(out, options);
+    if (!loadFormatWritable(format, out, message)) return false;
+    std::string name;
+    if (!moduleName(path, &name, message)) return false;
+    if (!options.outputsChecked && outputIsInput(path, out, message)) return false;
+    FltFileInfo info;
+    const int32_t res = queryInfo(module, name, &info);
+    if (res != RES_OK) {
+        // The module says only that it could not open or read the file; the
+        // system says why, asked after the fact so that a file that opens
+        // costs no second opening.
+        if ((res == RES_OPEN_FAILED || res == RES_READ_FAILED) && !interrupted() &&
+            !xbmInputReadable(path, message))
+            return false;
+        *message = refusal(label, res);
+        return false;
+    }
+    if (interrupted()) return false;
+    StreamOutput output;
+    if (!streamOutputOpen(out, &output, message)) return false;
+    bool ofOutput = false;
+    std::string why;
+    if (xbmWritePicture(module, name, info, format, output.file, &ofOutput, &why))
+        return streamOutputCommit(&output, message);
+    streamOutputAbandon(&output);
+    *message = (ofOutput ? out : label) + ": " + why;
+    return false;
+}
+
+// The picture in holds ("-": standard input) made 1-bit with the options.
+bool pictureBitsOf(const std::string& in, const std::string& label, const ConvertOptions& options,
+                   HostBitmap* bits, std::string* message, std::string* warnings) {
+    FILE* f = stdin;
+    if (in == "-") {
+        binaryMode(stdin);
+    } else {
+        const SystemError e = openStream(in, "rb", &f);
+        if (failed(e)) {
+            *message = cannotMessage(label, "open the file", e);
+            return false;
+        }
+    }
+    const StreamOwner owner{f};
+    ByteSource source;
+    sourceOfFile(&source, f);
+    HeldPicture held;
+    heldPictureOfStream(&held, &source, in);
+    std::string why;
+    const bool ok = heldPictureBits(&held, options, nullptr, bits, &why);
+    const std::string& notes = held.notes;
+    for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
+        *warnings += "xbmhost: warning: " + label + ": " + notes.substr(at, end + 1 - at);
+    if (!ok) *message = label + ": " + why;
+    return ok;
 }
 
 // The module's reasons, with the system's words where a file call failed.
@@ -35,11 +121,119 @@ std::string saveRefusal(const StagingFolder& staging, int32_t res, const SystemE
     return refusal(staging.target, res);
 }
 
-// The module's text ends with the array's closing "}; \n" once it has a row.
-// A kernel that holds the last bytes for the file until the module closes it
-// can only report their failure to krnClose, whose answer the module does not
-// use; a file that lacks this ending was not written whole.
-const char XBM_ENDING[] = "}; \n";
+// The module's save of bits into the file the kernel knows as name. *error
+// gets what the kernel's failed file call left in errno (velkor32.h), taken
+// at once: the one place errno crosses the module.
+int32_t saveBits(const XbmModule* module, const std::string& name, const HostBitmap& bits,
+                 const ConvertOptions& options, SystemError* error) {
+    HostSaveOptions save = options.save;
+    save.stop = interrupted;
+    errno = 0;
+    const int32_t res = hostSaveImage(module, name.c_str(), bits, save);
+    *error = errno != 0 ? lastErrnoError() : SystemError();
+    return res;
+}
+
+bool pictureToXbm(const XbmModule* module, const std::string& in, const std::string& label,
+                  const std::string& out, const ConvertOptions& options, std::string* message,
+                  std::string* warnings) {
+    // The module is handed a file in a folder beside the output: a name it
+    // cannot be handed is refused before anything is read or made.
+    std::string name;
+    if (out != "-" && !moduleName(out, &name, message)) return false;
+    if (!options.outputsChecked && outputIsInput(in, out, message)) return false;
+    if (!extensionAgrees(out, ImageFormat::Xbm, message)) return false;
+    HostBitmap bits;
+    if (!pictureBitsOf(in, label, options, &bits, message, warnings)) return false;
+    if (interrupted()) return false;
+    // The module takes the names it writes from the file it is handed: a
+    // file named as the identifier itself, which holds no full stop.
+    StagingFolder staging;
+    std::string writerPath;
+    if (!stagingFolderBegin(out, xbmIdentifier(options, in, out), &staging, &writerPath, message))
+        return false;
+    if (!moduleName(writerPath, &name, message)) return false;
+    SystemError fileError;
+    const int32_t res = saveBits(module, name, bits, options, &fileError);
+    if (res != RES_OK) {
+        *message = saveRefusal(staging, res, fileError);
+        return false;
+    }
+    return stagingFolderCommit(&staging, XBM_ENDING, fileError, message);
+}
+
+// What messages call the XBM a picture is made into on its way.
+const char STAGED_XBM[] = "the staged XBM";
+
+// The XBM is written straight into its private folder, where no one else
+// looks: it is read back at once, by this process alone.
+bool stageBits(const XbmModule* module, const HostBitmap& bits, const std::string& label,
+               const ConvertOptions& options, TemporaryFile* xbm, std::string* message) {
+    // Named as the identifier the module writes, with no full stop.
+    if (!temporaryFileBegin("picture", label, xbm, message)) return false;
+    std::string name;
+    if (!moduleName(xbm->path, &name, message)) return false;
+    SystemError fileError;
+    const int32_t res = saveBits(module, name, bits, options, &fileError);
+    char tail[sizeof XBM_ENDING] = {};
+    size_t got = 0;
+    if (res == RES_OK) {
+        const SystemError e = readTail(xbm->path, sizeof XBM_ENDING - 1, false, tail, &got);
+        if (!failed(e) && got == sizeof XBM_ENDING - 1 &&
+            std::string(tail, got) == XBM_ENDING)
+            return true;
+        *message = cannotMessage(STAGED_XBM, "write the file",
+                                 failed(e) ? e : failed(fileError) ? fileError : errnoError(EIO));
+    } else if (res == HOST_INTERRUPTED) {
+        *message = label + ": interrupted";
+    } else if ((res == RES_OPEN_FAILED || res == RES_SHORT_WRITE) && failed(fileError)) {
+        *message = cannotMessage(
+            STAGED_XBM, res == RES_OPEN_FAILED ? "create the file" : "write the file", fileError);
+    } else {
+        *message = refusal(STAGED_XBM, res);
+    }
+    temporaryFileRemove(xbm);
+    return false;
+}
+
+bool pictureThroughXbm(const XbmModule* module, const std::string& in, const std::string& label,
+                       const std::string& out, const ConvertOptions& options, std::string* message,
+                       std::string* warnings) {
+    ConvertOptions load;
+    load.format = out == "-" ? ImageFormat::Pbm : formatOfName(out);
+    if (!loadFormatWritable(load.format, out, message)) return false;
+    std::string checked;
+    if (out != "-" && !moduleName(out, &checked, message)) return false;
+    if (outputIsInput(in, out, message)) return false;
+    HostBitmap bits;
+    if (!pictureBitsOf(in, label, options, &bits, message, warnings)) return false;
+    if (interrupted()) return false;
+    TemporaryFile xbm;
+    if (!stageBits(module, bits, label, options, &xbm, message)) return false;
+    bits = HostBitmap();
+    load.outputsChecked = true;
+    return loadXbm(module, xbm.path, label, out, load, message);
+}
+
+bool convert(const XbmModule* module, Conversion conversion, const std::string& in,
+             const std::string& label, const std::string& out, const ConvertOptions& options,
+             std::string* message, std::string* warnings) {
+    switch (conversion) {
+    case Conversion::Save:
+        return pictureToXbm(module, in, label, out, options, message, warnings);
+    case Conversion::Through:
+        return pictureThroughXbm(module, in, label, out, options, message, warnings);
+    case Conversion::Load:
+        break;
+    }
+    if (in != "-") return loadXbm(module, in, label, out, options, message);
+    // The module reads only named files: standard input is staged, after
+    // what can be refused without it.
+    if (!loadFormatWritable(loadOutputFormat(out, options), out, message)) return false;
+    TemporaryFile staged;
+    if (!stageStandardInput(&staged, message)) return false;
+    return loadXbm(module, staged.path, label, out, options, message);
+}
 
 } // namespace
 
@@ -57,143 +251,24 @@ bool loadFormatWritable(ImageFormat format, const std::string& out, std::string*
     return true;
 }
 
-bool extensionAgrees(const std::string& out, ImageFormat written, std::string* message) {
-    const ImageFormat named = formatOfName(out);
-    if (out == "-" || named == ImageFormat::Unknown || named == written) return true;
-    const std::string extension = out.substr(out.rfind('.'));
-    *message = out + ": " + extension + " is another format's extension, and this writes " +
-               formatTitle(written) + " (give the output " + formatExtension(written) + ")";
-    return false;
-}
-
-namespace {
-
-// in is the file read, which messages call label.
-bool fromXbmFile(const XbmModule* module, const std::string& in, const std::string& label,
-                 const std::string& out, const ConvertOptions& options, std::string* message) {
-    const ImageFormat format = loadOutputFormat(out, options);
-    if (!loadFormatWritable(format, out, message)) return false;
-    std::string name;
-    if (!moduleName(in, &name, message)) return false;
-    if (!options.outputsChecked && outputIsInput(in, out, message)) return false;
-    FltFileInfo info;
-    int32_t res = queryInfo(module, name, &info);
-    if (res != RES_OK) {
-        // The module says only that it could not open or read the file; the
-        // system says why, asked after the fact so that a file that opens
-        // costs no second opening.
-        if ((res == RES_OPEN_FAILED || res == RES_READ_FAILED) && !interrupted() &&
-            !xbmInputReadable(in, message))
-            return false;
-        *message = refusal(label, res);
-        return false;
-    }
-    if (interrupted()) {
-        *message = interruptedMessage(out);
-        return false;
-    }
-    StreamOutput output;
-    if (!streamOutputOpen(out, &output, message)) return false;
-    if (xbmWritePicture(module, name, info, format, output.file, label, out, message))
-        return streamOutputCommit(&output, message);
-    streamOutputAbandon(&output);
-    return false;
-}
-
-bool fromXbm(const XbmModule* module, const std::string& in, const std::string& out,
-             const ConvertOptions& options, std::string* message) {
-    if (in != "-") return fromXbmFile(module, in, in, out, options, message);
-    // Refused before standard input is read.
-    if (!loadFormatWritable(loadOutputFormat(out, options), out, message)) return false;
-    TemporaryFile staged;
-    if (!stageStandardInput(&staged, message)) return false;
-    return fromXbmFile(module, staged.path, inputLabel(in), out, options, message);
-}
-
-bool toXbm(const XbmModule* module, const std::string& in, const std::string& out,
-           const ConvertOptions& options, std::string* message, std::string* warnings) {
-    // The module is handed a file in a folder beside the output: a name it
-    // cannot be handed is refused before anything is read or made.
-    std::string checked;
-    if (out != "-" && !moduleName(out, &checked, message)) return false;
-    if (!options.outputsChecked && outputIsInput(in, out, message)) return false;
-    if (!extensionAgrees(out, ImageFormat::Xbm, message)) return false;
-    FILE* f = stdin;
-    if (in == "-") {
-        binaryMode(stdin);
-    } else {
-        const SystemError e = openStream(in, "rb", &f);
-        if (failed(e)) {
-            *message = cannotMessage(in, "open the file", e);
-            return false;
-        }
-    }
-    Picture picture;
-    const bool read = pictureReadFor(f, in, options, &picture, message, warnings);
-    if (f != stdin) fclose(f);
-    if (!read) return false;
-    HostBitmap image;
-    std::string error;
-    if (!pictureToBits(&picture, options, &image, &error)) {
-        *message = in + ": " + error;
-        return false;
-    }
-
-    // The module takes the names it writes from the file it is handed: a
-    // file named as the identifier itself, which holds no full stop.
-    const std::string identifier = xbmIdentifier(options, in, out);
-    if (interrupted()) {
-        *message = interruptedMessage(out);
-        return false;
-    }
-
-    StagingFolder staging;
-    std::string writerPath, name;
-    if (!stagingFolderBegin(out, identifier, &staging, &writerPath, message)) return false;
-    if (!moduleName(writerPath, &name, message)) return false;
-    HostSaveOptions save = options.save;
-    save.stop = interrupted;
-    errno = 0;
-    const int32_t res = hostSaveImage(module, name.c_str(), image, save);
-    // The kernel's file calls leave errno as the system set it when they
-    // failed (velkor32.h): it is taken at once, the one place errno crosses
-    // the module.
-    const SystemError fileError = errno != 0 ? lastErrnoError() : SystemError();
-    if (res != RES_OK) {
-        *message = saveRefusal(staging, res, fileError);
-        return false;
-    }
-    return stagingFolderCommit(&staging, XBM_ENDING, fileError, message);
-}
-
-} // namespace
-
 // A conversion that failed while a stop was asked for was interrupted, however
 // its last call failed (a read or write that the signal ended among them).
-bool convertFromXbm(const XbmModule* module, const std::string& in, const std::string& out,
-                    const ConvertOptions& options, std::string* message) {
-    if (fromXbm(module, in, out, options, message)) return true;
-    if (interrupted()) *message = interruptedMessage(out);
-    return false;
-}
-
-bool convertToXbm(const XbmModule* module, const std::string& in, const std::string& out,
-                  const ConvertOptions& options, std::string* message, std::string* warnings) {
-    if (toXbm(module, in, out, options, message, warnings)) return true;
-    if (interrupted()) *message = interruptedMessage(out);
+bool convertFile(const XbmModule* module, Conversion conversion, const std::string& in,
+                 const std::string& label, const std::string& out, const ConvertOptions& options,
+                 std::string* message, std::string* warnings) {
+    try {
+        if (convert(module, conversion, in, label, out, options, message, warnings)) return true;
+        if (interrupted()) *message = interruptedMessage(out);
+    } catch (const std::bad_alloc&) {
+        *message = label + ": not enough memory to convert the file";
+    } catch (const std::exception& e) {
+        *message = label + ": cannot be converted (" + e.what() + ")";
+    }
+    if (message->empty()) *message = label + ": refused";
     return false;
 }
 
 namespace {
-
-// A message about a staged file names what it stands for.
-std::string renamed(std::string message, const std::string& from, const std::string& to) {
-    if (from == to) return message;
-    for (size_t at = message.find(from); at != std::string::npos;
-         at = message.find(from, at + to.size()))
-        message.replace(at, from.size(), to);
-    return message;
-}
 
 bool readsAsXbm(const XbmModule* module, const std::string& path) {
     std::string name, message;
@@ -220,39 +295,13 @@ bool inputFileOpen(const XbmModule* module, const std::string& in, OpenedInput* 
     return true;
 }
 
-bool loadInput(const XbmModule* module, const OpenedInput& in, const std::string& out,
-               const ConvertOptions& options, std::string* message) {
-    if (fromXbmFile(module, in.path, in.label, out, options, message)) return true;
-    if (interrupted()) *message = interruptedMessage(out);
-    return false;
-}
-
-bool stageAsXbm(const XbmModule* module, const OpenedInput& in, const ConvertOptions& options,
-                TemporaryFile* xbm, std::string* message, std::string* warnings) {
-    if (!temporaryFileBegin("picture.xbm", in.label, xbm, message)) return false;
-    if (toXbm(module, in.path, xbm->path, options, message, warnings)) return true;
-    *message = interrupted() ? in.label + ": interrupted"
-                             : renamed(renamed(*message, xbm->path, "the staged XBM"), in.path,
-                                       in.label);
-    temporaryFileRemove(xbm);
-    return false;
-}
-
-bool convertThroughXbm(const XbmModule* module, const OpenedInput& in, const std::string& out,
-                       const ConvertOptions& options, std::string* message,
-                       std::string* warnings) {
-    ConvertOptions load;
-    load.format = out == "-" ? ImageFormat::Pbm : formatOfName(out);
-    if (!loadFormatWritable(load.format, out, message)) return false;
-    std::string checked;
-    if (out != "-" && !moduleName(out, &checked, message)) return false;
-    if (outputIsInput(in.path, out, message)) return false;
-    TemporaryFile xbm;
-    if (!stageAsXbm(module, in, options, &xbm, message, warnings)) {
-        if (interrupted()) *message = interruptedMessage(out);
+bool pictureAsXbm(const XbmModule* module, const OpenedInput& in, const ConvertOptions& options,
+                  TemporaryFile* xbm, std::string* message, std::string* warnings) {
+    HostBitmap bits;
+    if (!pictureBitsOf(in.path, in.label, options, &bits, message, warnings)) return false;
+    if (interrupted()) {
+        *message = in.label + ": interrupted";
         return false;
     }
-    if (fromXbmFile(module, xbm.path, in.label, out, load, message)) return true;
-    if (interrupted()) *message = interruptedMessage(out);
-    return false;
+    return stageBits(module, bits, in.label, options, xbm, message);
 }

@@ -2,8 +2,10 @@
 
 #include <errno.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "base/module_calls.h"
-#include "formats/picture_read.h"
 #include "formats/png_io.h"
 #include "picture/tone.h"
 #include "platform/interrupts.h"
@@ -36,15 +38,17 @@ int32_t XBM_CALL writeRow(uint32_t userData, ImageDescription*, uint8_t* row, ui
     return RES_OK;
 }
 
-std::string writingFailed(const std::string& out, const RowSink& sink) {
-    if (!sink.why.empty()) return out + ": cannot write the file (" + sink.why + ")";
-    return cannotMessage(out, "write the file", sink.error);
+std::string writingFailed(const RowSink& sink) {
+    if (!sink.why.empty()) return "cannot write the file (" + sink.why + ")";
+    return cannotReason("write the file", sink.error);
 }
 
 } // namespace
 
+const char* const INTERRUPTED_REASON = "interrupted; the output was not written";
+
 std::string interruptedMessage(const std::string& out) {
-    return out + ": interrupted; the output was not written";
+    return out + ": " + INTERRUPTED_REASON;
 }
 
 // A PBM stays as it is when nothing is to be done to it; everything else
@@ -69,23 +73,27 @@ bool shapedToBits(Picture* shaped, const ConvertOptions& options, HostBitmap* im
     return greyToBitmap(shaped->grey, options.rule, image, why);
 }
 
-bool pictureToBits(Picture* picture, const ConvertOptions& options, HostBitmap* image,
-                   std::string* why) {
-    return pictureShape(picture, options, why) && shapedToBits(picture, options, image, why);
-}
-
-bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options, Picture* picture,
-                    std::string* message, std::string* warnings) {
-    std::string error, notes;
-    const bool read = pictureRead(f, in, options.format, pictureSideNeeded(options.steps),
-                                  options.steps.background, picture, &notes, &error);
-    if (!read) {
-        *message = in + ": " + error;
-        return false;
+void xbmRowsWritten(HostBitmap* bits, const HostSaveOptions& save) {
+    const size_t rowLength = static_cast<size_t>(hostRowLength(bits->width));
+    const size_t height = static_cast<size_t>(bits->height);
+    if (rowLength == 0 || height == 0) return;
+    uint8_t* rows = bits->bits.data();
+    if (save.sourceViewCode != XBM_VIEW_ASCENDING) {
+        for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(rows + top * rowLength, rows + (top + 1) * rowLength,
+                             rows + bottom * rowLength);
     }
-    for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
-        *warnings += "xbmhost: warning: " + in + ": " + notes.substr(at, end + 1 - at);
-    return true;
+    const bool inverted = save.colourByte < XBM_COLOUR_INFO_INVERT_BELOW;
+    const unsigned usedBits = static_cast<unsigned>(bits->width) - (rowLength - 1) * 8;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> usedBits);
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = rows + y * rowLength;
+        if (inverted) {
+            for (size_t i = 0; i < rowLength; ++i)
+                row[i] = static_cast<uint8_t>(~row[i]);
+        }
+        row[rowLength - 1] &= lastMask;
+    }
 }
 
 std::string xbmIdentifier(const ConvertOptions& options, const std::string& in,
@@ -97,8 +105,7 @@ std::string xbmIdentifier(const ConvertOptions& options, const std::string& in,
 }
 
 bool xbmWritePicture(const XbmModule* module, const std::string& name, const FltFileInfo& info,
-                     ImageFormat format, FILE* out, const std::string& label,
-                     const std::string& outName, std::string* message) {
+                     ImageFormat format, FILE* out, bool* ofOutput, std::string* why) {
     RowSink sink = {out, nullptr, info.width, false, SystemError(), std::string()};
     if (format == ImageFormat::Png) {
         sink.png = pngWriterStart(out, info.width, info.height, &sink.why);
@@ -108,21 +115,17 @@ bool xbmWritePicture(const XbmModule* module, const std::string& name, const Flt
         sink.failed = !pbmWriteHeader(out, info.width, info.height);
         if (sink.failed) sink.error = lastErrnoError();
     }
+    // The writer is released on every path, a thrown bad_alloc's among them.
+    const std::unique_ptr<PngWriter, void (*)(PngWriter*)> writer(sink.png, pngWriterFree);
     const int32_t res =
         sink.failed ? RES_SHORT_WRITE
                     : hostLoadRows(module, name.c_str(), info.width, info.height, writeRow, &sink);
-    if (sink.png != nullptr) {
-        if (res == RES_OK) {
-            sink.failed = !pngWriterFinish(sink.png, &sink.why);
-        } else {
-            pngWriterAbandon(sink.png);
-        }
-    }
+    if (res == RES_OK && sink.png != nullptr)
+        sink.failed = !pngWriterFinish(writer.get(), &sink.why);
     if (res == RES_OK && !sink.failed) return true;
-    if (res == HOST_INTERRUPTED) {
-        *message = interruptedMessage(outName);
-    } else {
-        *message = sink.failed ? writingFailed(outName, sink) : refusal(label, res);
-    }
+    *ofOutput = res == HOST_INTERRUPTED || sink.failed;
+    *why = res == HOST_INTERRUPTED ? INTERRUPTED_REASON
+           : sink.failed           ? writingFailed(sink)
+                                   : refusalReason(res);
     return false;
 }

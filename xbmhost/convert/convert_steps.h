@@ -1,8 +1,9 @@
-// The parts of a conversion that touch no file of their own: reading a
-// picture from a stream, making it 1-bit, the identifier a save writes, and
-// an XBM's rows written out as a picture. The conversions in convert.h are
-// made of them, and so is a host that has only the bytes (the converter
-// compiled to WebAssembly), so that both give the same bytes.
+// The parts of a conversion that touch no file of their own: the options,
+// making a picture 1-bit, the identifier a save writes, and an XBM's rows
+// written out as a picture. The conversions in convert.h are made of them
+// (with picture_bits.h), and so is a host that has only the bytes (the
+// converter compiled to WebAssembly), so that both give the same bytes. The
+// reasons they give name no file: each caller names it as it prints it.
 #pragma once
 
 #include <stdint.h>
@@ -27,34 +28,33 @@ struct ConvertOptions {
     bool outputsChecked = false;
 };
 
-// Reads the picture f holds as the options ask: their format, the side the
-// steps need (see pictureSideNeeded) and the background. in names the input,
-// for the format its extension claims and for messages. false with *message
-// ("IN: reason"); *warnings gets the lines a conversion shows.
-bool pictureReadFor(FILE* f, const std::string& in, const ConvertOptions& options, Picture* picture,
-                    std::string* message, std::string* warnings);
-
-// The picture made 1-bit as a save writes it: the steps, then the rule. It
-// takes the picture's pixels (keep a copy to make it again). false with *why.
-bool pictureToBits(Picture* picture, const ConvertOptions& options, HostBitmap* image,
-                   std::string* why);
-// pictureToBits in two parts, for a host that keeps the shaped picture while
-// only the tone or the rule changes: the steps that shape it (turn, mirror,
-// new size), done in place, and then the tone and the rule.
+// A picture made 1-bit as a save writes it, in two parts, so that a host
+// may keep the shaped picture while only the tone or the rule changes: the
+// steps that shape it (turn, mirror, new size), done in place, and then the
+// tone and the rule, which take the shaped picture's pixels.
 bool pictureShape(Picture* picture, const ConvertOptions& options, std::string* why);
 bool shapedToBits(Picture* shaped, const ConvertOptions& options, HostBitmap* image,
                   std::string* why);
+
+// The rows a save with these options writes of bits, as a load of the file
+// gives them back: the last row first for a view other than ascending, every
+// byte inverted for a colour byte below XBM_COLOUR_INFO_INVERT_BELOW (the
+// module's contract, xbmfilter.h), the bits beyond the width clear. For a
+// preview that draws the XBM from the rows at hand.
+void xbmRowsWritten(HostBitmap* bits, const HostSaveOptions& save);
 
 // The identifier a save of in into out writes: --name, else out's, else in's.
 std::string xbmIdentifier(const ConvertOptions& options, const std::string& in,
                           const std::string& out);
 
 // The rows of the XBM the module is handed as name (info as queryInfo gave
-// it) written to out as a PBM or a PNG. false with *message naming label (the
-// module's refusal) or outName (a write that failed, an interrupt).
+// it) written to out as a PBM or a PNG. false with *why; *ofOutput tells
+// whether it is the output's (a write that failed, an interrupt) or the
+// input's (the module's refusal).
 bool xbmWritePicture(const XbmModule* module, const std::string& name, const FltFileInfo& info,
-                     ImageFormat format, FILE* out, const std::string& label,
-                     const std::string& outName, std::string* message);
+                     ImageFormat format, FILE* out, bool* ofOutput, std::string* why);
 
+// What an output is told when a stop ended its conversion.
+extern const char* const INTERRUPTED_REASON;
 // "OUT: interrupted; the output was not written"
 std::string interruptedMessage(const std::string& out);

@@ -45,13 +45,13 @@ uint32_t little32(const uint8_t* p) {
 
 // Reads until *bytes holds n bytes or the stream ends; the buffer grows only
 // as bytes arrive. False when interrupted.
-bool readUpTo(FILE* in, size_t n, std::vector<uint8_t>* bytes) {
+bool readUpTo(ByteSource* in, size_t n, std::vector<uint8_t>* bytes) {
     while (bytes->size() < n) {
         if (interrupted()) return false;
         const size_t have = bytes->size();
         const size_t want = n - have < BMP_CHUNK ? n - have : BMP_CHUNK;
         bytes->resize(have + want);
-        const size_t got = fread(bytes->data() + have, 1, want, in);
+        const size_t got = sourceRead(in, bytes->data() + have, want);
         bytes->resize(have + got);
         if (got == 0) break;
     }
@@ -63,9 +63,15 @@ bool refuse(const std::string& why, std::string* error) {
     return false;
 }
 
+// Frees stb's pixels on every path, a thrown bad_alloc's among them.
+struct PixelsOwner {
+    stbi_uc* pixels;
+    ~PixelsOwner() { stbi_image_free(pixels); }
+};
+
 } // namespace
 
-bool bmpRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
+bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error) {
     // The file header (14 bytes), then the information header: its size, the
     // width and height (16-bit in the old OS/2 header of 12 bytes, 32-bit in
     // the others, where a negative height means rows from the top), the
@@ -120,17 +126,14 @@ bool bmpRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
     stbi_uc* pixels =
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (pixels == nullptr) return refuse(stbi_failure_reason(), error);
-    if (int64_t(w) != width || int64_t(h) != height) {
-        stbi_image_free(pixels);
-        return refuse("its header is damaged", error);
-    }
+    const PixelsOwner owner{pixels};
+    if (int64_t(w) != width || int64_t(h) != height) return refuse("its header is damaged", error);
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::vector<uint8_t> level(count);
     for (size_t i = 0; i < count; ++i) {
         const stbi_uc* p = pixels + 4 * i;
         level[i] = static_cast<uint8_t>(pngLuminanceOver(p[0], p[1], p[2], p[3], background));
     }
-    stbi_image_free(pixels);
     image->width = w;
     image->height = h;
     image->level = std::move(level);

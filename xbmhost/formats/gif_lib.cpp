@@ -11,8 +11,8 @@
 namespace {
 
 int readBytes(GifFileType* gif, GifByteType* bytes, int count) {
-    FILE* in = static_cast<FILE*>(gif->UserData);
-    return static_cast<int>(fread(bytes, 1, static_cast<size_t>(count), in));
+    ByteSource* in = static_cast<ByteSource*>(gif->UserData);
+    return static_cast<int>(sourceRead(in, bytes, static_cast<size_t>(count)));
 }
 
 bool failed(int code, std::string* error) {
@@ -131,15 +131,23 @@ bool readGif(GifFileType* gif, uint8_t background, GreyImage* image, bool* moreF
     return true;
 }
 
+// Closes the file on every path, a thrown bad_alloc's among them.
+struct GifOwner {
+    GifFileType* gif;
+    ~GifOwner() {
+        int code = 0;
+        DGifCloseFile(gif, &code);
+    }
+};
+
 } // namespace
 
-bool gifRead(FILE* in, uint8_t background, GreyImage* image, bool* moreFrames,
+bool gifRead(ByteSource* in, uint8_t background, GreyImage* image, bool* moreFrames,
              std::string* error) {
     *moreFrames = false;
     int code = 0;
     GifFileType* gif = DGifOpen(in, readBytes, &code);
     if (gif == nullptr) return failed(code, error);
-    const bool ok = readGif(gif, background, image, moreFrames, error);
-    DGifCloseFile(gif, &code);
-    return ok;
+    const GifOwner owner{gif};
+    return readGif(gif, background, image, moreFrames, error);
 }

@@ -5,6 +5,7 @@
 
 #include <jpeglib.h>
 
+#include <memory>
 #include <vector>
 
 #include "base/image_limits.h"
@@ -38,12 +39,12 @@ void errorExit(j_common_ptr cinfo) {
 // Warnings are not printed; a file cut short is an error of its own (below).
 void quietMessage(j_common_ptr, int) {}
 
-// The bytes come from a stdio stream in chunks; its end is an error rather
+// The bytes come from the source in chunks; its end is an error rather
 // than the fake end marker libjpeg's own source inserts, so that a file cut
 // short is refused, not filled with grey.
 struct Source {
     jpeg_source_mgr manager;
-    FILE* in;
+    ByteSource* in;
     JOCTET buffer[65536];
 };
 
@@ -51,11 +52,11 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr cinfo) {
     Source* source = reinterpret_cast<Source*>(cinfo->src);
-    const size_t n = fread(source->buffer, 1, sizeof source->buffer, source->in);
+    const size_t n = sourceRead(source->in, source->buffer, sizeof source->buffer);
     if (n == 0) {
         ErrorJump* error = reinterpret_cast<ErrorJump*>(cinfo->err);
         snprintf(error->message, sizeof error->message, "%s",
-                 ferror(source->in) != 0 ? "the file cannot be read" : "the file ends too soon");
+                 sourceFailed(source->in) ? "the file cannot be read" : "the file ends too soon");
         longjmp(error->jump, 1);
     }
     source->manager.next_input_byte = source->buffer;
@@ -163,30 +164,41 @@ bool decode(Decode* d) {
     return true;
 }
 
+// The decompressor made and the file decoded; a failure of the library on
+// the way jumps back here, whose frame holds no object with a destructor.
+bool createAndDecode(Decode* d, ByteSource* in) {
+    if (setjmp(d->error.jump) != 0) return false;
+    jpeg_create_decompress(&d->cinfo);
+    d->source.in = in;
+    d->source.manager.init_source = initSource;
+    d->source.manager.fill_input_buffer = fillInput;
+    d->source.manager.skip_input_data = skipInput;
+    d->source.manager.resync_to_restart = jpeg_resync_to_restart;
+    d->source.manager.term_source = termSource;
+    d->source.manager.bytes_in_buffer = 0;
+    d->source.manager.next_input_byte = nullptr;
+    d->cinfo.src = &d->source.manager;
+    return decode(d);
+}
+
+// Destroys the decompressor (and the library's memory) on every path, a
+// thrown bad_alloc's among them; destroying one never created is harmless.
+struct DecompressOwner {
+    jpeg_decompress_struct* cinfo;
+    ~DecompressOwner() { jpeg_destroy_decompress(cinfo); }
+};
+
 } // namespace
 
-bool jpegRead(FILE* in, int32_t sideNeeded, GreyImage* image, std::string* error) {
-    Decode* d = new Decode();
+bool jpegRead(ByteSource* in, int32_t sideNeeded, GreyImage* image, std::string* error) {
+    const std::unique_ptr<Decode> d(new Decode());
+    const DecompressOwner owner{&d->cinfo};
     d->cinfo.err = jpeg_std_error(&d->error.manager);
     d->error.manager.error_exit = errorExit;
     d->error.manager.emit_message = quietMessage;
     d->error.message[0] = '\0';
     d->sideNeeded = sideNeeded;
-    bool ok = false;
-    if (setjmp(d->error.jump) == 0) {
-        jpeg_create_decompress(&d->cinfo);
-        d->source.in = in;
-        d->source.manager.init_source = initSource;
-        d->source.manager.fill_input_buffer = fillInput;
-        d->source.manager.skip_input_data = skipInput;
-        d->source.manager.resync_to_restart = jpeg_resync_to_restart;
-        d->source.manager.term_source = termSource;
-        d->source.manager.bytes_in_buffer = 0;
-        d->source.manager.next_input_byte = nullptr;
-        d->cinfo.src = &d->source.manager;
-        ok = decode(d);
-    }
-    jpeg_destroy_decompress(&d->cinfo);
+    const bool ok = createAndDecode(d.get(), in);
     if (ok) {
         image->width = d->width;
         image->height = d->height;
@@ -198,6 +210,5 @@ bool jpegRead(FILE* in, int32_t sideNeeded, GreyImage* image, std::string* error
     } else {
         *error = std::string("cannot read the JPEG file: ") + d->error.message;
     }
-    delete d;
     return ok;
 }

@@ -13,32 +13,46 @@
 namespace {
 
 // Skips white space and comments, which run from '#' to the end of the line.
-int skipSpace(FILE* f) {
-    int c = fgetc(f);
+int skipSpace(ByteSource* f) {
+    int c = sourceByte(f);
     for (;;) {
         if (c == '#') {
             while (c != EOF && c != '\n' && c != '\r')
-                c = fgetc(f);
+                c = sourceByte(f);
         } else if (c != EOF && isspace(c)) {
-            c = fgetc(f);
+            c = sourceByte(f);
         } else {
             return c;
         }
     }
 }
 
-bool readNumber(FILE* f, int32_t* value) {
+bool readNumber(ByteSource* f, int32_t* value) {
     int c = skipSpace(f);
     if (c == EOF || !isdigit(c)) return false;
     int64_t v = 0;
     while (c != EOF && isdigit(c)) {
         v = v * 10 + (c - '0');
         if (v > INT32_MAX) return false;
-        c = fgetc(f);
+        c = sourceByte(f);
     }
-    if (c != EOF) ungetc(c, f);
+    if (c != EOF) sourceUnread(f, c);
     *value = static_cast<int32_t>(v);
     return true;
+}
+
+// As fgets: up to size - 1 bytes, through the first line feed, terminated;
+// false when the end comes before any byte.
+bool readLine(ByteSource* f, char* line, size_t size) {
+    size_t n = 0;
+    while (n + 1 < size) {
+        const int c = sourceByte(f);
+        if (c == EOF) break;
+        line[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    line[n] = '\0';
+    return n > 0;
 }
 
 } // namespace
@@ -50,7 +64,7 @@ namespace {
 // between reads.
 constexpr size_t READ_CHUNK_BYTES = size_t(1) << 20;
 
-bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
+bool readPbm(ByteSource* f, int kind, HostBitmap* image, std::string* error) {
     int32_t width = 0, height = 0;
     if (!readNumber(f, &width) || !readNumber(f, &height)) {
         *error = "the PBM header has no valid width and height";
@@ -67,7 +81,7 @@ bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
     bits.reserve(total);
     if (kind == '4') {
         // One white space byte ends the header.
-        const int c = fgetc(f);
+        const int c = sourceByte(f);
         if (c == EOF || !isspace(c)) {
             *error = "the PBM header does not end in white space";
             return false;
@@ -80,7 +94,7 @@ bool readPbm(FILE* f, int kind, HostBitmap* image, std::string* error) {
             const size_t done = bits.size();
             const size_t n = total - done < READ_CHUNK_BYTES ? total - done : READ_CHUNK_BYTES;
             bits.resize(done + n);
-            if (fread(&bits[done], 1, n, f) != n) {
+            if (sourceRead(f, &bits[done], n) != n) {
                 *error = "the PBM file ends before its last row";
                 return false;
             }
@@ -127,14 +141,14 @@ struct SampleLayout {
 };
 
 // The next sample, 0 to maxval; false at the end of the data or on a bad one.
-bool readSample(FILE* f, const SampleLayout& l, int32_t* sample) {
+bool readSample(ByteSource* f, const SampleLayout& l, int32_t* sample) {
     if (l.plain) return readNumber(f, sample) && *sample <= l.maxval;
-    const int hi = fgetc(f);
+    const int hi = sourceByte(f);
     if (hi == EOF) return false;
     if (l.maxval < 256) {
         *sample = hi;
     } else {
-        const int lo = fgetc(f);
+        const int lo = sourceByte(f);
         if (lo == EOF) return false;
         *sample = hi << 8 | lo;
     }
@@ -145,7 +159,7 @@ int toLevel(int32_t sample, int32_t maxval) {
     return static_cast<int>((static_cast<int64_t>(sample) * 255 + maxval / 2) / maxval);
 }
 
-bool readSamples(FILE* f, const SampleLayout& l, GreyImage* grey, std::string* error) {
+bool readSamples(ByteSource* f, const SampleLayout& l, GreyImage* grey, std::string* error) {
     std::string why;
     if (!greyImageSizeAllowed(l.width, l.height, &why)) {
         *error = std::string("the ") + l.format + " image " + why;
@@ -170,7 +184,7 @@ bool readSamples(FILE* f, const SampleLayout& l, GreyImage* grey, std::string* e
             for (int32_t k = 0; k < l.depth; ++k) {
                 if (!readSample(f, l, &s[k])) {
                     *error = std::string("the ") + l.format +
-                             (feof(f) ? " file ends before its last row"
+                             (sourceAtEnd(f) ? " file ends before its last row"
                                       : " samples hold something other than numbers up to the "
                                         "maximum value");
                     return false;
@@ -194,12 +208,12 @@ bool readSamples(FILE* f, const SampleLayout& l, GreyImage* grey, std::string* e
 }
 
 // A PAM header: "KEY VALUE" lines up to ENDHDR.
-bool readPamHeader(FILE* f, SampleLayout* l, std::string* error) {
+bool readPamHeader(ByteSource* f, SampleLayout* l, std::string* error) {
     char line[256];
     std::string tupleType;
     l->width = l->height = l->depth = l->maxval = -1;
     for (;;) {
-        if (fgets(line, sizeof line, f) == nullptr) {
+        if (!readLine(f, line, sizeof line)) {
             *error = "the PAM header ends before ENDHDR";
             return false;
         }
@@ -234,9 +248,9 @@ bool readPamHeader(FILE* f, SampleLayout* l, std::string* error) {
 
 } // namespace
 
-bool netpbmRead(FILE* f, uint8_t background, Picture* picture, std::string* error) {
-    const int p = fgetc(f);
-    const int kind = fgetc(f);
+bool netpbmRead(ByteSource* f, uint8_t background, Picture* picture, std::string* error) {
+    const int p = sourceByte(f);
+    const int kind = sourceByte(f);
     if (p != 'P' || kind < '1' || kind > '7') {
         *error = "not a netpbm file (PBM, PGM, PPM or PAM)";
         return false;
@@ -263,7 +277,7 @@ bool netpbmRead(FILE* f, uint8_t background, Picture* picture, std::string* erro
     }
     // One white space byte ends a raw header.
     if (!l.plain) {
-        const int c = fgetc(f);
+        const int c = sourceByte(f);
         if (c == EOF || !isspace(c)) {
             *error = std::string("the ") + l.format + " header does not end in white space";
             return false;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/byte_source.h"
 #include "picture/grey_image.h"
 #include "host_session.h"
 
@@ -18,9 +19,9 @@ struct Picture {
     GreyImage grey;  // otherwise
 };
 
-// Reads a netpbm file from f, transparent PAM pixels laid over the background
+// Reads a netpbm file from its first byte, transparent PAM pixels laid over the background
 // level. On failure returns false with a plain-words reason.
-bool netpbmRead(FILE* f, uint8_t background, Picture* picture, std::string* error);
+bool netpbmRead(ByteSource* f, uint8_t background, Picture* picture, std::string* error);
 
 // Writes the P4 header; rows follow with pbmWriteRow.
 bool pbmWriteHeader(FILE* f, int32_t width, int32_t height);

@@ -30,25 +30,6 @@ const char* claimedFormat(const std::string& name) {
     return nullptr;
 }
 
-// The kind whose reader a first byte leads to; each reader checks the rest of
-// its own signature. Unknown for any other first byte.
-PictureKind readerFor(int first) {
-    switch (first) {
-    case 0x89:
-        return PictureKind::Png;
-    case 0xFF:
-        return PictureKind::Jpeg;
-    case 'G':
-        return PictureKind::Gif;
-    case 'B':
-        return PictureKind::Bmp;
-    case 'P':
-        return PictureKind::Netpbm;
-    default:
-        return PictureKind::Unknown;
-    }
-}
-
 // A file whose bytes cannot be read: a folder says so.
 bool unreadable(const std::string& name, std::string* error) {
     FileKind fileKind = FileKind::Other;
@@ -64,14 +45,17 @@ int32_t pictureSideNeeded(const PictureSteps& steps) {
     return steps.resize.width > steps.resize.height ? steps.resize.width : steps.resize.height;
 }
 
-bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t sideNeeded,
+bool pictureRead(ByteSource* in, const std::string& name, ImageFormat given, int32_t sideNeeded,
                  uint8_t background, Picture* picture, std::string* notes, std::string* error) {
-    const int first = fgetc(in);
-    if (first != EOF) ungetc(first, in);
-    // A first byte that cannot be read ends here: a reader trying again would
-    // wait once more on a pipe whose wait a signal ended.
-    if (first == EOF && ferror(in) != 0) return unreadable(name, error);
-    PictureKind reader = readerFor(first);
+    // The kind is told once, by the whole signature: a reader is handed only
+    // what starts as its format does. A first read that failed ends here: a
+    // reader trying again would wait once more on a pipe whose wait a signal
+    // ended.
+    const uint8_t* start = nullptr;
+    const size_t length = sourcePeek(in, &start);
+    if (length == 0 && sourceFailed(in)) return unreadable(name, error);
+    const PictureKind kind = pictureKindOf(start, length);
+    PictureKind reader = kind;
     if (given == ImageFormat::Png) reader = PictureKind::Png;
     if (given == ImageFormat::Pbm || given == ImageFormat::Pnm) reader = PictureKind::Netpbm;
     bool moreFrames = false;
@@ -91,19 +75,12 @@ bool pictureRead(FILE* in, const std::string& name, ImageFormat given, int32_t s
         return bmpRead(in, background, &picture->grey, error);
     case PictureKind::Netpbm:
         return netpbmRead(in, background, picture, error);
-    default:
-        break;
-    }
-    uint8_t start[PICTURE_KIND_PREFIX];
-    const size_t length = fread(start, 1, sizeof start, in);
-    if (length == 0 && ferror(in) != 0) return unreadable(name, error);
-    const PictureKind kind = pictureKindOf(start, length);
-    const char* claimed = claimedFormat(name);
-    if (kind == PictureKind::Xbm) {
+    case PictureKind::Xbm:
         *error = "an XBM file already; xbmhost makes XBM files of other pictures, and "
                  "load turns an XBM file into PBM or PNG";
         return false;
+    default:
+        *error = pictureKindRefusal(kind, claimedFormat(name));
+        return false;
     }
-    *error = pictureKindRefusal(kind, claimed);
-    return false;
 }

@@ -16,11 +16,11 @@
 // sideNeeded > 0 lets a big picture be decoded at 1/2, 1/4 or 1/8 of its size
 // (the decoder's own scaled inverse DCT) as long as both sides stay at least
 // twice sideNeeded; 0 decodes at full size.
-bool jpegRead(FILE* in, int32_t sideNeeded, GreyImage* image, std::string* error);
+bool jpegRead(ByteSource* in, int32_t sideNeeded, GreyImage* image, std::string* error);
 
 // The first frame; *moreFrames tells whether others follow it. Its
 // transparent colour, and what the frame does not cover, take the background.
-bool gifRead(FILE* in, uint8_t background, GreyImage* image, bool* moreFrames,
+bool gifRead(ByteSource* in, uint8_t background, GreyImage* image, bool* moreFrames,
              std::string* error);
 
-bool bmpRead(FILE* in, uint8_t background, GreyImage* image, std::string* error);
+bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error);

@@ -8,23 +8,24 @@
 
 #include <string>
 
+#include "base/byte_source.h"
 #include "picture/grey_image.h"
 #include "host_session.h"
 
-// Reads a PNG of any colour type and depth from in, as grey levels: each
+// Reads a PNG of any colour type and depth from its first byte, as grey levels: each
 // pixel's luminance laid over the background level (0-255) by its
 // transparency (fully transparent pixels take the background's level). On
 // failure returns false with the PNG library's reason.
-bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error);
+bool pngRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error);
 
 // Writes a 1-bit greyscale PNG, black ink on white, one row at a time.
 struct PngWriter;
 PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string* error);
 bool pngWriterRow(PngWriter* writer, const uint8_t* row, std::string* error);
-// Completes the file after the last row and releases the writer.
+// Completes the file after the last row.
 bool pngWriterFinish(PngWriter* writer, std::string* error);
-// Releases a writer whose output is given up.
-void pngWriterAbandon(PngWriter* writer);
+// Releases the writer, finished or given up (null: nothing).
+void pngWriterFree(PngWriter* writer);
 
 // The luminance 0-255 of a colour.
 inline int pngLuminance(int red, int green, int blue) {

@@ -2,6 +2,7 @@
 #include <spng.h>
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "base/image_limits.h"
@@ -38,19 +39,29 @@ void greyPass(const uint8_t* rgba, int pass, int32_t width, uint8_t background, 
     }
 }
 
+// As libspng's own file reader answers: the end is an end, anything else an error.
+int readFromSource(spng_ctx*, void* user, void* to, size_t n) {
+    ByteSource* in = static_cast<ByteSource*>(user);
+    if (sourceRead(in, to, n) == n) return 0;
+    return sourceFailed(in) ? SPNG_IO_ERROR : SPNG_IO_EOF;
+}
+
+// Frees the context on every path, a thrown bad_alloc's among them.
+struct ContextOwner {
+    spng_ctx* ctx;
+    ~ContextOwner() { spng_ctx_free(ctx); }
+};
+
 } // namespace
 
-bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
+bool pngRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error) {
     spng_ctx* ctx = spng_ctx_new(0);
     if (ctx == nullptr) {
         *error = "out of memory";
         return false;
     }
-    struct Release {
-        spng_ctx* ctx;
-        ~Release() { spng_ctx_free(ctx); }
-    } release{ctx};
-    int res = spng_set_png_file(ctx, in);
+    const ContextOwner owner{ctx};
+    int res = spng_set_png_stream(ctx, readFromSource, in);
     if (res != 0) return failed(res, error);
     spng_ihdr ihdr;
     res = spng_get_ihdr(ctx, &ihdr);
@@ -107,7 +118,7 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
 }
 
 struct PngWriter {
-    spng_ctx* ctx;
+    ContextOwner owner;
     std::vector<uint8_t> row; // the PNG's own packing: 1 is white
 };
 
@@ -117,6 +128,7 @@ PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string*
         *error = "out of memory";
         return nullptr;
     }
+    std::unique_ptr<PngWriter> writer(new PngWriter{ContextOwner{ctx}, {}});
     spng_ihdr ihdr;
     memset(&ihdr, 0, sizeof ihdr);
     ihdr.width = static_cast<uint32_t>(width);
@@ -131,19 +143,16 @@ PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string*
     }
     if (res != 0) {
         *error = spng_strerror(res);
-        spng_ctx_free(ctx);
         return nullptr;
     }
-    PngWriter* writer = new PngWriter;
-    writer->ctx = ctx;
     writer->row.assign(static_cast<size_t>(hostRowLength(width)), 0);
-    return writer;
+    return writer.release();
 }
 
 bool pngWriterRow(PngWriter* writer, const uint8_t* row, std::string* error) {
     for (size_t i = 0; i < writer->row.size(); ++i)
         writer->row[i] = static_cast<uint8_t>(~row[i]);
-    const int res = spng_encode_row(writer->ctx, writer->row.data(), writer->row.size());
+    const int res = spng_encode_row(writer->owner.ctx, writer->row.data(), writer->row.size());
     // The last row answers SPNG_EOI: the image is complete.
     if (res != 0 && res != SPNG_EOI) return failed(res, error);
     return true;
@@ -153,15 +162,11 @@ bool pngWriterFinish(PngWriter* writer, std::string* error) {
     int res = 0;
     spng_row_info info;
     // Rows still owed mean the image was cut short.
-    if (spng_get_row_info(writer->ctx, &info) == 0) res = SPNG_EOVERFLOW;
-    spng_ctx_free(writer->ctx);
-    delete writer;
+    if (spng_get_row_info(writer->owner.ctx, &info) == 0) res = SPNG_EOVERFLOW;
     if (res != 0) return failed(res, error);
     return true;
 }
 
-void pngWriterAbandon(PngWriter* writer) {
-    if (writer == nullptr) return;
-    spng_ctx_free(writer->ctx);
+void pngWriterFree(PngWriter* writer) {
     delete writer;
 }

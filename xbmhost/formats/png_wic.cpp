@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "base/image_limits.h"
@@ -79,12 +80,12 @@ struct Imaging {
     }
 };
 
-bool readAll(FILE* in, std::vector<uint8_t>* bytes) {
+bool readAll(ByteSource* in, std::vector<uint8_t>* bytes) {
     uint8_t chunk[65536];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0)
+    while ((n = sourceRead(in, chunk, sizeof chunk)) > 0)
         bytes->insert(bytes->end(), chunk, chunk + n);
-    return ferror(in) == 0;
+    return !sourceFailed(in);
 }
 
 // The first frame of a picture in any format the system reads, as grey
@@ -152,7 +153,7 @@ bool wicRead(const std::vector<uint8_t>& bytes, const char* kind, uint8_t backgr
 
 // The whole file, then the system's decoder; the readers' own messages name
 // the format.
-bool readWhole(FILE* in, const char* kind, uint8_t background, GreyImage* image, UINT* frames,
+bool readWhole(ByteSource* in, const char* kind, uint8_t background, GreyImage* image, UINT* frames,
                std::string* error) {
     std::vector<uint8_t> bytes;
     if (!readAll(in, &bytes)) {
@@ -167,7 +168,7 @@ bool readWhole(FILE* in, const char* kind, uint8_t background, GreyImage* image,
 
 } // namespace
 
-bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
+bool pngRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!readAll(in, &bytes)) {
         *error = "the file cannot be read";
@@ -184,12 +185,12 @@ bool pngRead(FILE* in, uint8_t background, GreyImage* image, std::string* error)
 
 // The system's JPEG decoder does not shrink while decoding: the picture comes
 // whole, and the resize step alone makes it smaller.
-bool jpegRead(FILE* in, int32_t, GreyImage* image, std::string* error) {
+bool jpegRead(ByteSource* in, int32_t, GreyImage* image, std::string* error) {
     UINT frames = 0;
     return readWhole(in, "JPEG", 255, image, &frames, error);
 }
 
-bool gifRead(FILE* in, uint8_t background, GreyImage* image, bool* moreFrames,
+bool gifRead(ByteSource* in, uint8_t background, GreyImage* image, bool* moreFrames,
              std::string* error) {
     UINT frames = 0;
     if (!readWhole(in, "GIF", background, image, &frames, error)) return false;
@@ -197,7 +198,7 @@ bool gifRead(FILE* in, uint8_t background, GreyImage* image, bool* moreFrames,
     return true;
 }
 
-bool bmpRead(FILE* in, uint8_t background, GreyImage* image, std::string* error) {
+bool bmpRead(ByteSource* in, uint8_t background, GreyImage* image, std::string* error) {
     UINT frames = 0;
     return readWhole(in, "BMP", background, image, &frames, error);
 }
@@ -212,7 +213,7 @@ struct PngWriter {
 };
 
 PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string* error) {
-    PngWriter* w = new PngWriter;
+    std::unique_ptr<PngWriter> w(new PngWriter);
     w->out = out;
     w->row.assign(static_cast<size_t>(hostRowLength(width)), 0);
     HRESULT hr = w->imaging.start();
@@ -231,10 +232,9 @@ PngWriter* pngWriterStart(FILE* out, int32_t width, int32_t height, std::string*
     }
     if (FAILED(hr)) {
         *error = reason("encoder", hr);
-        delete w;
         return nullptr;
     }
-    return w;
+    return w.release();
 }
 
 bool pngWriterRow(PngWriter* w, const uint8_t* row, std::string* error) {
@@ -262,10 +262,9 @@ bool pngWriterFinish(PngWriter* w, std::string* error) {
         if (bytes != nullptr) GlobalUnlock(global);
         if (!ok) *error = "writing the PNG file failed";
     }
-    delete w;
     return ok;
 }
 
-void pngWriterAbandon(PngWriter* w) {
+void pngWriterFree(PngWriter* w) {
     delete w;
 }

@@ -19,7 +19,11 @@ std::string systemReason(const SystemError& e) {
     return strerror(e.number);
 }
 
+std::string cannotReason(const std::string& what, const SystemError& e) {
+    return "cannot " + what + " (" + systemReason(e) + ")";
+}
+
 std::string cannotMessage(const std::string& target, const std::string& what,
                           const SystemError& e) {
-    return target + ": cannot " + what + " (" + systemReason(e) + ")";
+    return target + ": " + cannotReason(what, e);
 }

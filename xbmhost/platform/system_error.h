@@ -22,6 +22,8 @@ std::string nativeReason(unsigned long code);
 // The system's words for the error ("it is a folder" for a folder where a
 // file was wanted, as the rest of the host says it).
 std::string systemReason(const SystemError& e);
-// "TARGET: cannot WHAT (REASON)", the line a failed file operation gives.
+// "cannot WHAT (REASON)", and with "TARGET: " before it, the line a failed
+// file operation gives.
+std::string cannotReason(const std::string& what, const SystemError& e);
 std::string cannotMessage(const std::string& target, const std::string& what,
                           const SystemError& e);

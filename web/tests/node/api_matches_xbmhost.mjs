@@ -56,6 +56,10 @@ async function check(name, bytes, options, apiAnswer) {
     const size = /_width (\d+) \n#define \w+_height (\d+) /.exec(head);
     if (!size || Number(size[1]) !== have.value.width || Number(size[2]) !== have.value.height)
       return fail(`${what}: width and height ${have.value.width} x ${have.value.height} are not the file's`);
+    // The preview draws the rows the conversion made: the XBM's own, as the module reads them.
+    const back = await api.pixels(have.value.xbm);
+    if (back.width !== have.value.width || back.height !== have.value.height || !same(have.value.bits, back.bits))
+      return fail(`${what}: the rows handed for the preview are not the XBM's`);
   } else {
     if (have.message === undefined) return fail(`${what}: have ${have.value.xbm.length} bytes, want the refusal "${want.message}"`);
     if (have.message !== want.message) return fail(`${what}: have the message "${have.message}", want "${want.message}"`);
