@@ -3,7 +3,7 @@
 // the same options, defaults, messages and bytes as `xbmhost convert`.
 //
 //   convert(bytes, options)  -> { xbm, width, height, warnings, bits }   a picture into an XBM file
-//   openPicture(bytes)       -> { kind, width, height, warnings, convert(options), close() }
+//   openPicture(bytes, { input }) -> { kind, width, height, warnings, convert(options), close() }
 //   load(xbmBytes, { format: "png" | "pbm" }) -> Uint8Array
 //   pixels(xbmBytes)         -> { width, height, bits }     an XBM file's rows, for a preview
 //   kind(bytes)              -> "xbm" | "png" | "jpeg" | "gif" | "bmp" | "pbm" | "pgm"
@@ -12,8 +12,11 @@
 // Options are convert's long options in camelCase ({ resize: "128x64",
 // dither: "floyd-steinberg", threshold: 100, invert: true, ... }): true gives
 // the option alone, a string or number its value, false or undefined leaves
-// it out. `output` is the output file name xbmhost would be given (default
-// "image.xbm"); the C names come from it as xbmhost makes them.
+// it out; any other type is a TypeError. `output` is the output file name
+// xbmhost would be given (default "image.xbm"); the C names come from it as
+// xbmhost makes them. `input`, the picture's own file name, gives the
+// messages that depend on it (an empty "logo.png" is "not a PNG picture").
+// A picture opened and dropped without close() is freed when collected.
 //
 // A refusal rejects with an Error whose message is xbmhost's: for a picture
 // it cannot convert, the line it prints after "FILE: "; for a wrong option,
@@ -199,17 +202,28 @@ function convertOpened(c, picture, options) {
   }
 }
 
-function openIn(c, bytes) {
+// name: the input's file name, or undefined.
+function openIn(c, bytes, name) {
   const at = place(c, bytes);
-  const picture = c._xbmPictureOpen(at, bytes.length);
+  let nameAt = 0;
+  try {
+    nameAt = name === undefined ? 0 : placeString(c, name);
+  } catch (error) {
+    c._free(at);
+    throw error;
+  }
+  const picture = c._xbmPictureOpen(at, bytes.length, nameAt);
+  if (nameAt !== 0) c._free(nameAt);
   if (picture === 0) throw new Error("not enough memory for the picture");
   return picture;
 }
 
 export async function convert(bytes, options = {}) {
   const input = bytesOf(bytes);
+  checkOptions(options);
+  const name = fileName(options.input, "input", undefined);
   return run((c) => {
-    const picture = openIn(c, input);
+    const picture = openIn(c, input, name);
     try {
       return convertOpened(c, picture, options);
     } finally {
@@ -240,7 +254,7 @@ export async function openPicture(bytes, settings = {}) {
   const held = { at: 0, owner: 0 };
   let closed = false;
   const reopen = (c) => {
-    held.at = openIn(c, source);
+    held.at = openIn(c, source, inputName);
     held.owner = generations.get(c);
     return take(c, c._xbmPictureRead(held.at));
   };
@@ -273,9 +287,6 @@ export async function openPicture(bytes, settings = {}) {
 
 function loadAs(xbmBytes, format) {
   const input = bytesOf(xbmBytes);
-  if (format !== undefined && typeof format !== "string") {
-    throw new TypeError(`format must be "png" or "pbm", not ${typeName(format)}`);
-  }
   return run((c) => {
     const at = place(c, input);
     let formatAt = 0;
@@ -290,6 +301,9 @@ function loadAs(xbmBytes, format) {
 }
 
 export async function load(xbmBytes, { format } = {}) {
+  if (format !== undefined && typeof format !== "string") {
+    throw new TypeError(`format must be "png" or "pbm", not ${typeName(format)}`);
+  }
   const answer = await loadAs(xbmBytes, String(format ?? ""));
   return answer.bytes;
 }

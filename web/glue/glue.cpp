@@ -23,6 +23,7 @@
 #include "convert/convert_steps.h"
 #include "convert/picture_bits.h"
 #include "formats/picture_kinds.h"
+#include "jpeg_size.h"
 #include "memory_kernel.h"
 #include "memory_needs.h"
 
@@ -129,8 +130,10 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
 extern "C" {
 
 // The picture's bytes, malloc'd by the caller and taken over; null when no
-// memory is left (then the bytes are freed).
-EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) {
+// memory is left (then the bytes are freed). name: the input's file name as
+// xbmhost would be given it, for the messages that depend on it (an empty
+// .png is "not a PNG picture"), or null.
+EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size, const char* name) {
     GluePicture* p = new (std::nothrow) GluePicture;
     if (p == nullptr) {
         free(bytes);
@@ -138,13 +141,20 @@ EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) 
     }
     p->bytes = bytes;
     heldPictureOfBytes(&p->held, bytes, size);
+    if (name != nullptr) p->held.name = name;
     return p;
 }
 
-// Decodes the picture as a conversion without options would: its size, or
-// the reason it cannot be read.
+// The picture's size, or the reason it cannot be read. A JPEG's comes from
+// its header, and the first conversion decodes it at the scale its size
+// needs; any other picture is decoded as a conversion without options
+// would, which the first conversion takes as it is.
 EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureRead(GluePicture* p) {
+    int32_t width = 0, height = 0;
     std::string why;
+    if (p->held.jpeg && jpegHeaderSize(p->held.bytes, p->held.size, &width, &height) &&
+        greyImageSizeAllowed(width, height, &why))
+        return answerBytes(nullptr, 0, width, height);
     if (!heldPictureRead(&p->held, ConvertOptions(), &why)) return answerRefusal(why);
     const Picture& picture = p->held.picture;
     GlueAnswer* answer = answerBytes(nullptr, 0, pictureWidth(picture), pictureHeight(picture));

@@ -349,6 +349,12 @@ def test_too_large(page, native, work, scene):
     page.choose(huge)
     check("a picture too large: the converter's message", page.message(), f"huge.png: {message}")
     check("a picture too large: nothing to copy", page.el("copy").is_enabled(), False)
+    for name in ("empty.png", "empty.jpg", "empty"):
+        empty = os.path.join(work, name)
+        open(empty, "wb").close()
+        _, message = native.run([], empty, "empty.xbm")
+        page.choose(empty)
+        check(f"{name}, of no bytes: the converter's message", page.message(), f"{name}: {message}")
     page.choose(scene)
     check("the next picture still converts", page.text(), native.xbm([], scene))
     check("and the message is gone", page.message(), "")

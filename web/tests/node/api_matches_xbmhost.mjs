@@ -104,6 +104,16 @@ const REFUSED = [
 ];
 for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), options);
 
+// Messages that depend on the input's name, given as `input`: an empty file
+// or text named as a picture, from convert and openPicture alike.
+const text = bytesOf("text.txt");
+for (const [name, bytes] of [["empty.png", new Uint8Array(0)], ["empty.jpg", new Uint8Array(0)],
+  ["empty.gif", new Uint8Array(0)], ["empty.bmp", new Uint8Array(0)], ["empty.pgm", new Uint8Array(0)],
+  ["empty", new Uint8Array(0)], ["text.png", text], ["text.jpg", text], ["text.bmp", text]]) {
+  await check(name, bytes, { input: name });
+  await check(`${name} opened`, bytes, { input: name }, await answerOf(api.openPicture(bytes, { input: name })));
+}
+
 // What JavaScript cannot make words of: a TypeError that says what came,
 // from convert and from an opened picture alike, never an option left out.
 const WRONG_TYPES = [

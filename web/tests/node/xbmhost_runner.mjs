@@ -8,7 +8,7 @@ import path from "node:path";
 export function commandWords(options) {
   const words = [];
   for (const [key, value] of Object.entries(options)) {
-    if (key === "output" || value === undefined || value === null || value === false) continue;
+    if (key === "output" || key === "input" || value === undefined || value === null || value === false) continue;
     const name = key.length === 1 ? `-${key}` : "--" + key.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
     words.push(value === true ? name : `${name}=${value}`);
   }
@@ -35,8 +35,9 @@ function warningsOf(stderr, input) {
   return stderr.split("\n").filter((l) => l.startsWith(prefix)).map((l) => l.slice(prefix.length));
 }
 
-// xbmhost convert OPTIONS IN OUT: { bytes, warnings } of OUT, or { message }.
-export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = "picture") {
+// xbmhost convert OPTIONS IN OUT: { bytes, warnings } of OUT, or { message };
+// IN named options.input, else inputName.
+export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = options.input ?? "picture") {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
   const input = path.join(work, inputName);
