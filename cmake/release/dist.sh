@@ -51,10 +51,10 @@ only_ours() { # FOLDER PATTERN...: true when every entry of FOLDER matches a pat
 }
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || refuse "$out is not a folder"
-  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter_*.debian.tar.xz' \
+  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.tgz' 'xbmfilter*.zip' 'xbmfilter_*.debian.tar.xz' \
     'xbmfilter_*.dsc' 'xbmfilter*.deb' 'xbmhost_*.deb' SHA256SUMS) ||
     refuse "$out holds $stray, which dist did not make"
-  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter_*.debian.tar.xz \
+  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.tgz "$out"/xbmfilter*.zip "$out"/xbmfilter_*.debian.tar.xz \
     "$out"/xbmfilter_*.dsc "$out"/xbmfilter*.deb "$out"/xbmhost_*.deb "$out"/SHA256SUMS
 fi
 if [ -e "$work" ] || [ -L "$work" ]; then
@@ -132,6 +132,7 @@ cmake -S "$root" -B "$web_build" -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cm
   -DXBM_WEB_FETCH=OFF >"$work/wasm-configure.log"
 cmake --build "$web_build" -j "$jobs" >"$work/wasm-build.log"
 XBM_WEB_BUILD="$web_build" "$root/web/dist-web.sh" "$out" "$version"
+"$root/web/package/pack.sh" "$web_build/web/xbmfilter.mjs" "$out" "$version"
 
 # Last, the checksums of everything above.
 (cd "$out" && sha256sum -- * | LC_ALL=C sort -k2 > SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
