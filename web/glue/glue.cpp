@@ -153,8 +153,11 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureRead(GluePicture* p) {
     int32_t width = 0, height = 0;
     std::string why;
     if (p->held.jpeg && jpegHeaderSize(p->held.bytes, p->held.size, &width, &height) &&
-        greyImageSizeAllowed(width, height, &why))
+        greyImageSizeAllowed(width, height, &why)) {
+        p->held.storedWidth = width;
+        p->held.storedHeight = height;
         return answerBytes(nullptr, 0, width, height);
+    }
     if (!heldPictureRead(&p->held, ConvertOptions(), &why)) return answerRefusal(why);
     const Picture& picture = p->held.picture;
     GlueAnswer* answer = answerBytes(nullptr, 0, pictureWidth(picture), pictureHeight(picture));

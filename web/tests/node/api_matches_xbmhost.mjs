@@ -160,7 +160,9 @@ for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", 
   const bytes = bytesOf(name);
   const picture = await api.openPicture(bytes);
   if (picture.kind !== api.kind(bytes)) fail(`${name}: openPicture's kind ${picture.kind} is not kind()'s`);
-  for (const options of [{}, { resize: "128x64", dither: "floyd-steinberg" }, { resize: "128x64", threshold: "auto" },
+  // 120 x 60 and 128 x 64 decode a large JPEG at one scale, 64 x 32 at another.
+  for (const options of [{}, { resize: "128x64", dither: "floyd-steinberg" }, { resize: "120x60", dither: "floyd-steinberg" },
+    { resize: "64x32" }, { resize: "128x64", threshold: "auto" },
     { resize: "128x64", gamma: 2.2, invert: true }, { resize: "128x64", descending: true, name: "n" },
     { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 },
     { rotate: 90, dither: "ordered" }, { background: "#336699", resize: "64x64" }, { background: "black" },
