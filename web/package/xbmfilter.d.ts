@@ -23,6 +23,8 @@ export interface ConvertOptions {
   format?: "png" | "pbm" | "pgm" | "ppm" | "pam" | null;
   /** What transparent pixels become, and the bars a fit leaves (default white). */
   background?: "white" | "black" | `#${string}` | null;
+  /** Keep the stored orientation: a JPEG's or PNG's EXIF turn not applied (a converter built before this option refuses it as unknown). */
+  keepOrientation?: boolean | null;
   /** Turn it clockwise. */
   rotate?: 90 | 180 | 270 | "90" | "180" | "270" | null;
   /** Mirror it left for right (h) or upside down (v). */
@@ -39,6 +41,8 @@ export interface ConvertOptions {
   invert?: boolean | null;
   /** Write the rows from the bottom up. */
   descending?: boolean | null;
+  /** For flash: `static const unsigned char NAME_bits[] PROGMEM`, as AVR's drawXBitmap and drawXBMP read (a converter built before this option refuses it as unknown). */
+  progmem?: boolean | null;
   /** No warnings in `warnings`. */
   quiet?: boolean | null;
   /** The same as `quiet`. */

@@ -15,6 +15,7 @@ const state = {
   zoom: null,     // screen pixels per result pixel; null: fit the box
   part: 0,        // the part of a long text shown
   original: null, // the place the original was last drawn for, as JSON
+  known: {},      // options newer than some builds of the converter: whether this one takes each
 };
 
 // Set bits and clear bits in the preview, as [r, g, b]: paper, and the lit
@@ -105,6 +106,7 @@ function readOptions() {
   const background = $("background").value;
   if (background === "black") options.background = "black";
   if (background === "colour") options.background = $("background-colour").value;
+  if (state.known.keepOrientation && $("keep-orientation").checked) options.keepOrientation = true;
   if ($("rotate").value !== "") options.rotate = Number($("rotate").value);
   if ($("flip").value !== "") options.flip = $("flip").value;
   const resize = resizeText();
@@ -121,6 +123,7 @@ function readOptions() {
   }
   if ($("invert").checked) options.invert = true;
   if ($("descending").checked) options.descending = true;
+  if (state.known.progmem && $("progmem").checked) options.progmem = true;
   return options;
 }
 
@@ -733,6 +736,19 @@ function setUpOptions() {
   });
 }
 
+// The controls of options that a converter may not take yet show when this
+// one takes them.
+async function showKnownOptions() {
+  try {
+    const { known } = await call({ kind: "options", names: ["keepOrientation", "progmem"] });
+    state.known = known;
+    for (const field of document.querySelectorAll("[data-option]")) field.hidden = !known[field.dataset.option];
+    state.settings = JSON.stringify(readOptions());
+  } catch {
+    // a converter that cannot answer this converts without them
+  }
+}
+
 setUpInput();
 setUpOptions();
 setUpOutput();
@@ -741,6 +757,7 @@ updateControls();
 layout();
 try {
   worker = startWorker(); // the module compiles while the user picks a picture
+  showKnownOptions();
 } catch (error) {
   refuse(`The converter cannot start: ${error.message}`);
 }

@@ -90,6 +90,23 @@ const HANDLERS = {
     return { reply: { image }, transfer: [image] };
   },
 
+  // Which of these boolean options the converter takes: a 1 x 1 PBM
+  // converted with each.
+  async options({ names }) {
+    const known = {};
+    const dot = new TextEncoder().encode("P1\n1 1\n0\n");
+    for (const name of names) {
+      try {
+        await xbm.convert(dot, { [name]: true });
+        known[name] = true;
+      } catch (error) {
+        if (!/unknown option/.test(error.message)) throw error;
+        known[name] = false;
+      }
+    }
+    return { reply: { known }, transfer: [] };
+  },
+
   async png({ xbm: bytes }) {
     const png = await xbm.load(bytes, { format: "png" });
     return { reply: { png }, transfer: ownBuffer(png) };

@@ -240,6 +240,28 @@ CONTROL_CASES = [
 ]
 
 
+# Options that some builds of the converter do not have yet: their controls
+# show, and give the converter's bytes, where the native xbmhost has them.
+NEWER_CASES = [
+    ("keep the stored orientation", "keep-orientation", ["--keep-orientation"]),
+    ("for flash (PROGMEM)", "progmem", ["--progmem"]),
+]
+
+
+def test_newer_options(page, native, scene):
+    page.choose(scene)
+    taken = subprocess.run([native.xbmhost, "help", "save"], capture_output=True, text=True).stdout
+    for label, id, args in NEWER_CASES:
+        shown = page.el(f"{id}-field").is_displayed()
+        if args[0] not in taken:
+            check(f"{label}: the converter has no {args[0]}, and the page no control for it", shown, False)
+            continue
+        check(f"{label}: a control for {args[0]}", shown, True)
+        page.tick(id, True)
+        check(f"{label}: the text of xbmhost {' '.join(args)}", page.text(), native.xbm(args, scene))
+        page.reset()
+
+
 def do(page, steps):
     for kind, id, value in steps:
         getattr(page, kind)(id, value)
@@ -821,6 +843,7 @@ def main(argv):
             test_newest_wins(page, native, scene)
             test_worker_replaced(page, native, scene)
             test_keyboard(page, native, scene)
+            test_newer_options(page, native, scene)
             test_zoom(page, native, scene)
             test_comparison(page, native, scene)
             test_long_tasks(page, native, work)
