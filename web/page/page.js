@@ -303,8 +303,10 @@ function markShown() {
 function lineStartFrom(xbm, at) {
   if (at <= 0) return 0;
   if (at >= xbm.length) return xbm.length;
-  const end = xbm.indexOf(0x0a, at - 1);
-  return end < 0 || end + 1 > at + TEXT_PART ? at : end + 1;
+  // Looked for within a part's length only: a text without line ends is
+  // not scanned to its end on this thread.
+  const end = xbm.subarray(at - 1, at + TEXT_PART).indexOf(0x0a);
+  return end < 0 ? at : at + end;
 }
 
 function showText() {
