@@ -258,7 +258,15 @@ export async function openPicture(bytes, settings = {}) {
     held.owner = generations.get(c);
     return take(c, c._xbmPictureRead(held.at));
   };
-  const { width, height, warnings } = await run(reopen);
+  // A picture that cannot be read is let go with its refusal.
+  const { width, height, warnings } = await run((c) => {
+    try {
+      return reopen(c);
+    } catch (error) {
+      release(held);
+      throw error;
+    }
+  });
   const opened = {
     kind: kind(source),
     width,

@@ -81,6 +81,14 @@ if (typeof globalThis.gc !== "function") {
   }
   expect(`100 pictures dropped without close(), one after the other: ${opened} opened${refusal ? `, then ${refusal}` : ""}`,
     opened === 100);
+  // A file of 1 MiB that is no picture, refused 40 times: each refusal lets its bytes go.
+  const text = new Uint8Array(1 << 20).fill(0x41);
+  let refused = 0;
+  for (let i = 0; i < 40; i++) {
+    const message = await messageOf(api.openPicture(text));
+    if (message !== null && !/^not enough memory/.test(message)) refused++;
+  }
+  expect(`a file that is no picture, opened 40 times: ${refused} refusals of its kind, none for memory`, refused === 40);
   const kept = await api.openPicture(photo);
   expect("and one kept converts", (await kept.convert({ resize: "16x16" })).width === 16);
   kept.close();
