@@ -58,9 +58,12 @@ struct HandleTable {
     // of its file answers "end" from memory only while none was sent since it
     // was filled: a file that grows through another handle is then read to
     // its new end, and a small file, read a line at a time, is read once.
-    uint64_t writes = 0;
+    // Counted without the lock, as lookups are made: the lock would make
+    // every write and every read near an end wait on every other.
+    std::atomic<uint64_t> writes{0};
     std::atomic<Stream*> slots[MOST_HANDLES];
 };
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the count of writes needs no lock");
 
 HandleTable g_handles;
 
@@ -70,19 +73,15 @@ Stream* find(int32_t handle) {
 }
 
 uint64_t writesSoFar() {
-    g_handles.lock.acquire();
-    const uint64_t writes = g_handles.writes;
-    g_handles.lock.release();
-    return writes;
+    return g_handles.writes.load();
 }
 
 void countWrite() {
-    g_handles.lock.acquire();
-    ++g_handles.writes;
-    g_handles.lock.release();
+    g_handles.writes.fetch_add(1);
 }
 
-// The lowest free slot for s; -1 when all are taken.
+// The lowest free slot for s; -1 when all are taken. s is filled already: a
+// lookup without the lock may find it from the moment it is stored.
 int32_t enter(Stream* s) {
     int32_t handle = -1;
     g_handles.lock.acquire();
@@ -158,6 +157,17 @@ int32_t readAt(Stream* s, uint8_t* to, int32_t count, int64_t at) {
 int32_t streamAdopt(int fd) {
     if (fd < 0) return -1;
     Stream* s = static_cast<Stream*>(malloc(sizeof(Stream)));
+    if (s != nullptr) {
+        s->fd = fd;
+        s->position = 0;
+        s->osPosition = 0; // a descriptor just opened stands at the start
+        s->mode = Mode::Empty;
+        s->bufferStart = 0;
+        s->bufferLength = 0;
+        s->bufferHasEnd = false;
+        s->fillWrites = 0;
+        s->lost = false;
+    }
     const int32_t handle = s != nullptr ? enter(s) : -1;
     if (handle < 0) {
         const int why = s == nullptr ? ENOMEM : EMFILE;
@@ -166,15 +176,6 @@ int32_t streamAdopt(int fd) {
         errno = why;
         return -1;
     }
-    s->fd = fd;
-    s->position = 0;
-    s->osPosition = 0; // a descriptor just opened stands at the start
-    s->mode = Mode::Empty;
-    s->bufferStart = 0;
-    s->bufferLength = 0;
-    s->bufferHasEnd = false;
-    s->fillWrites = 0;
-    s->lost = false;
     return handle;
 }
 

@@ -60,6 +60,8 @@ refused "save of a new file onto a full disk" save picture.pbm disk/new.xbm
 refused "large load onto a full disk" load large.xbm disk/out.pbm
 refused "large PNG load onto a full disk" load large.xbm disk/out.png
 refused "large load of a new file onto a full disk" load large.xbm disk/new.pbm
+# A device that takes no byte: the copy from the staging folder fails.
+[ ${#runner[@]} -eq 0 ] && refused "large save into /dev/full" save large.pbm /dev/full
 
 after=$(cd disk && sha256sum out.pbm out.xbm)
 [ "$before" = "$after" ] || fail "the existing outputs changed"

@@ -132,6 +132,48 @@ status=0; TMPDIR="$PWD/no-such-folder" "$host" save icon.pbm - > /dev/null 2> st
 grep -qE "^-: cannot create the staging folder $PWD/no-such-folder/\.icon\.xbmhost-tmp-[0-9]+ \(No such file or directory\)$" \
   stderr.txt || fail "save to - with a missing TMPDIR: $(cat stderr.txt)"
 echo "staging: a missing TMPDIR is named"
+# --- A replaced output keeps its permissions, whatever it is written as; a
+# replacement whose permissions cannot be set leaves the old file and says
+# why. Each row: the command's words (OUT the output), the output's mode.
+"$host" load icon.xbm icon.pbm
+modes=(
+  "load icon.xbm OUT.pbm|600"
+  "load --format png icon.xbm OUT.png|640"
+  "convert icon.xbm OUT.png|604"
+  "save icon.pbm OUT.xbm|660"
+  "convert icon.pbm OUT.pbm|606"
+)
+for row in "${modes[@]}"; do
+  IFS='|' read -r words mode <<< "$row"
+  out=$(grep -o 'OUT\.[a-z]*' <<< "$words"); out="kept${out#OUT}"
+  printf 'old\n' > "$out"; chmod "$mode" "$out"
+  # shellcheck disable=SC2086
+  "$host" ${words//OUT/kept} 2> stderr.txt || fail "$words: $(cat stderr.txt)"
+  [ "$(stat -c %a "$out")" = "$mode" ] || fail "$words: the mode became $(stat -c %a "$out")"
+  echo "mode: $words keeps $mode"
+done
+# chmod made to fail by a library put before the C library's.
+cat > chmod_fails.c <<'C'
+#include <errno.h>
+#include <sys/types.h>
+int chmod(const char* path, mode_t mode) { (void)path; (void)mode; errno = EPERM; return -1; }
+C
+if cc -m32 -shared -fPIC -o chmod_fails.so chmod_fails.c 2> /dev/null; then
+  for out in kept.pbm kept.xbm; do
+    printf 'old\n' > "$out"; chmod 600 "$out"
+    case $out in *.pbm) words="load icon.xbm $out" ;; *) words="save icon.pbm $out" ;; esac
+    status=0
+    # shellcheck disable=SC2086
+    LD_PRELOAD="$PWD/chmod_fails.so" "$host" $words 2> stderr.txt || status=$?
+    [ $status -eq 1 ] || fail "$words with chmod failing answered $status"
+    grep -qx "$out: cannot give the new file the permissions of the old (Operation not permitted)" \
+      stderr.txt || fail "$words with chmod failing: $(cat stderr.txt)"
+    [ "$(cat "$out")" = old ] || fail "$words with chmod failing: the old file was replaced"
+    [ -z "$(leftovers)" ] || fail "$words with chmod failing: left $(leftovers)"
+    echo "mode: $words with chmod failing: refused, the old file kept"
+  done
+fi
+
 # A full disk: a 64 KiB one of our own, in a private mount namespace. A full
 # TMPDIR is named; a link to a missing file on the full disk leaves nothing
 # there (written in place it would leave a partial file under that name).

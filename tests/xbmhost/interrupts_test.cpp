@@ -6,6 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "picture/one_bit.h"
+#include "picture/tone.h"
+#include "picture/transform.h"
 #include "platform/interrupts.h"
 
 namespace {
@@ -60,6 +65,56 @@ TEST(Interrupts, FinishingEndsByTheFirstSignal) {
         int status = 0;
         ASSERT_EQ(child, waitpid(child, &status, 0));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == first) << strsignal(first);
+    }
+}
+
+// After a stop every step gives up at its next row, with its reason: each
+// in a child that raised the flag first.
+TEST(Interrupts, EveryPictureStepStopsAtTheFlag) {
+    const struct {
+        const char* step;
+        bool (*run)(GreyImage* grey, std::string* why);
+    } steps[] = {
+        {"a resample", [](GreyImage* g, std::string* why) {
+             Resize r;
+             r.width = 300;
+             r.height = 200;
+             r.exact = true;
+             return resizeGrey(g, r, 255, why);
+         }},
+        {"a resize into bars", [](GreyImage* g, std::string* why) {
+             Resize r;
+             r.width = 200;
+             r.height = 200;
+             return resizeGrey(g, r, 255, why);
+         }},
+        {"a turn", [](GreyImage* g, std::string* why) { return rotateGrey(g, 90, why); }},
+        {"a mirror", [](GreyImage* g, std::string* why) { return flipGrey(g, 'h', why); }},
+        {"a tone", [](GreyImage* g, std::string* why) { return toneGrey(g, 220, why); }},
+        {"a dither", [](GreyImage* g, std::string* why) {
+             OneBitRule rule;
+             rule.dither = Dither::FloydSteinberg;
+             HostBitmap bits;
+             return greyToBitmap(*g, rule, &bits, why);
+         }},
+    };
+    for (const auto& s : steps) {
+        const pid_t child = fork();
+        if (child == 0) {
+            GreyImage grey;
+            grey.width = 97;
+            grey.height = 61;
+            grey.level.assign(97 * 61, 100);
+            interruptsCatch();
+            raise(SIGTERM);
+            std::string why;
+            if (s.run(&grey, &why)) _exit(1);
+            _exit(why == "interrupted" ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << s.step << ": exit " << WEXITSTATUS(status) << " (1: it went on, 2: another reason)";
     }
 }
 

@@ -7,7 +7,9 @@ picture too large for grey levels given a turn, and a resize whose size would
 leave 32 bits are each refused cheaply, and leave no output.
 usage: memory_bounds.py XBMHOST WORK-DIR"""
 import os
+import resource
 import shutil
+import struct
 import subprocess
 import sys
 import zlib
@@ -102,8 +104,52 @@ def main():
         failures += not ok
         if os.path.exists("out.xbm"):
             os.remove("out.xbm")
+    failures += batches_under_a_limit()
     print(f"memory bounds: {failures} failed")
     return 1 if failures else 0
+
+
+def bmp(path, w, h):
+    """A 24-bit BMP of w x h light pixels' worth of zeros, written sparse."""
+    row = (w * 3 + 3) // 4 * 4
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + row * h, 0, 0, 54) +
+                struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, row * h, 2835, 2835, 0, 0))
+        f.truncate(54 + row * h)
+
+
+def batches_under_a_limit():
+    """A file that runs out of memory refuses itself alone, in either order:
+    what its readers took is given back when they fail. Under 312.5 MiB of
+    address space a 4500 x 4500 BMP converts and a 6300 x 6300 one cannot."""
+    with open(HOST, "rb") as f:
+        if b"__asan_init" in f.read():
+            print("skip batches under a memory limit: a sanitizer's shadow needs more address space")
+            return 0
+    bmp("medium.bmp", 4500, 4500)
+    bmp("big.bmp", 6300, 6300)
+    limit = 320000 * 1024
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    failures = 0
+    # inputs, those converted
+    for inputs, converted in [(["medium.bmp"], ["medium.bmp"]), (["big.bmp"], []),
+                              (["medium.bmp", "big.bmp"], ["medium.bmp"]),
+                              (["big.bmp", "medium.bmp"], ["medium.bmp"])]:
+        shutil.rmtree("o", ignore_errors=True)
+        run = subprocess.run([HOST, "save", "-q", "-j", "1", "--out-dir", "o", *inputs],
+                             stderr=subprocess.PIPE, text=True, preexec_fn=limited)
+        made = sorted(n.replace(".xbm", ".bmp") for n in os.listdir("o")) if os.path.isdir("o") else []
+        ok = made == sorted(converted) and run.returncode == (0 if converted == inputs else 1)
+        print(f"{'ok  ' if ok else 'FAIL'} batch {' '.join(inputs)} under 312.5 MiB: want {converted} "
+              f"converted; have {made}, exit {run.returncode}: {run.stderr.strip()}")
+        failures += not ok
+    for name in ("medium.bmp", "big.bmp"):
+        os.remove(name)
+    shutil.rmtree("o", ignore_errors=True)
+    return failures
 
 
 sys.exit(main())

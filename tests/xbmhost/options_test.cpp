@@ -101,6 +101,8 @@ TEST(Options, HelpAnywhereWinsAndNamesTheCommand) {
 }
 
 TEST(Options, ProblemsNameTheWordAndWhatIsAllowed) {
+    static const char RESIZE_PROBLEM[] =
+        "--resize needs WxH (fit inside), WxH! (exactly), Wx or xH, each side from 1 to 16777216";
     const struct {
         std::vector<std::string> words;
         Command command;
@@ -127,6 +129,27 @@ TEST(Options, ProblemsNameTheWordAndWhatIsAllowed) {
         {{"--module="}, Command::None, "--module needs the path of the module"},
         {{"info", "-x"}, Command::Info, "info: unknown option -x"},
         {{"nothing"}, Command::None, "unknown command 'nothing'"},
+        // Numbers are digits alone, in range: no blank, no sign, no overflow.
+        {{"save", "-j", " 4", "--out-dir", "d", "a"}, Command::Save,
+         "-j needs a number of threads from 1 to 1024"},
+        {{"save", "-j", "+4", "--out-dir", "d", "a"}, Command::Save,
+         "-j needs a number of threads from 1 to 1024"},
+        {{"save", "--threshold", " +7", "a", "b.xbm"}, Command::Save,
+         "--threshold needs a number from 0 to 255, or auto"},
+        {{"save", "--threshold", "-0", "a", "b.xbm"}, Command::Save,
+         "--threshold needs a number from 0 to 255, or auto"},
+        {{"show", "a.xbm", "--columns", "99999999999"}, Command::Show,
+         "--columns needs a positive number"},
+        {{"show", "a.xbm", "--columns", "4294967337"}, Command::Show,
+         "--columns needs a positive number"},
+        {{"save", "--gamma", " 1", "a", "b.xbm"}, Command::Save,
+         "--gamma needs a number from 0.1 to 10 with at most two decimals (above 1 lightens, "
+         "below 1 darkens)"},
+        {{"save", "--resize", " 12x+6", "a", "b.xbm"}, Command::Save, RESIZE_PROBLEM},
+        {{"save", "--resize", "12x 6", "a", "b.xbm"}, Command::Save, RESIZE_PROBLEM},
+        {{"save", "--resize", "64x!", "a", "b.xbm"}, Command::Save, RESIZE_PROBLEM},
+        {{"save", "--resize", "x", "a", "b.xbm"}, Command::Save, RESIZE_PROBLEM},
+        {{"save", "--resize", "16777217x1", "a", "b.xbm"}, Command::Save, RESIZE_PROBLEM},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.words);

@@ -133,7 +133,22 @@ qoif\0\0\0\x10|sprite.qoi|a QOI picture
 8BPS\0\1|layers.psd|a Photoshop document
 hello, world\n|notes.png|not a PNG picture (it starts like text)
 \0\x01\x02\x03|data.jpg|not a JPEG picture (it is not one of the kinds xbmhost knows)
+Bonjour\n|hello.png|not a PNG picture (it starts like text)
+Good morning\n|greeting.bmp|not a BMP picture (it starts like text)
+Plain text\n|notes.jpg|not a JPEG picture (it starts like text)
+GIF\n|words.png|not a PNG picture (it starts like text)
+P8 1 1\n|eight.bmp|not a BMP picture (it starts like text)
+\xff\xfe\x01\x02|odd.png|not a PNG picture (it is not one of the kinds xbmhost knows)
+\x89\0\x01|odd.jpg|not a JPEG picture (it is not one of the kinds xbmhost knows)
+\x89PNX\r\n|fake.bmp|not a BMP picture (it starts like text)
 TABLE
+: > empty.png
+err=$(run convert empty.png out.xbm 2>&1 >/dev/null) && fail "an empty file converted"
+[ "$err" = "empty.png: not a PNG picture (it is empty); $reads" ] || fail "empty.png: said '$err'"
+# An XBM whose text begins with a comment is told by it, whatever its name.
+printf '/* drawn by hand */\n#define i_width 1\n#define i_height 1\nstatic unsigned char i_bits[] = { 0x01 };\n' > hand.png
+err=$(run convert hand.png out.xbm 2>&1 >/dev/null) && fail "an XBM made into an XBM"
+[[ $err == "hand.png: an XBM file already;"* ]] || fail "hand.png: said '$err'"
 
 if [ ${#runner[@]} -eq 0 ]; then
   # A folder is said to be one (Windows refuses to open it, with its own words).

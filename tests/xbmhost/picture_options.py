@@ -68,6 +68,16 @@ def saved(name, src, *options):
     return read_pbm("out.pbm")
 
 
+def unreported(src, *options):
+    """saved, for checks whose checksums the report does not keep."""
+    status, said = xbmhost("save", "-q", *options, src, "out.xbm")
+    if status != 0:
+        check(False, f"save {' '.join(options)} {src} -> {status}: {said}")
+        return [[]]
+    xbmhost("load", "out.xbm", "out.pbm")
+    return read_pbm("out.pbm")
+
+
 def black(rows):
     return sum(map(sum, rows))
 
@@ -168,6 +178,16 @@ def same_size():
     boxed = saved("waves 120x61 none", "waves.pgm", "--resize", "120x61", "--dither", "none")
     check([row[11:108] for row in boxed] == plain,
           "--resize 120x61 on 97 x 61 by none: the picture as it was, between bars")
+    # One side changed is a resize all the same: stretched, not boxed.
+    stretched = unreported("waves.pgm", "--resize", "120x61!", "--dither", "none")
+    check(len(stretched[0]) == 120 and len(stretched) == 61 and stretched != boxed,
+          "--resize 120x61! on 97 x 61 by none: stretched to 120 x 61")
+    # Bars at the sides do not count for the threshold auto finds, as those
+    # above and below do not.
+    auto = unreported("waves.pgm", "--threshold", "auto")
+    sides = unreported("waves.pgm", "--resize", "200x61", "--threshold", "auto")
+    check([row[51:148] for row in sides] == auto,
+          "--resize 200x61 --threshold auto on 97 x 61: the threshold of the picture alone")
 
 
 def messages():

@@ -15,7 +15,7 @@
 #include "module_loader.h"
 #include "module_names.h"
 #include "output/staging_folder.h"
-#include "platform/process.h"
+#include "platform/files.h"
 #include "velkor32.h"
 #include "../support/file_bytes.h"
 

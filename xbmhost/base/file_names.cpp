@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "platform/names.h"
+#include "platform/files.h"
 
 namespace {
 

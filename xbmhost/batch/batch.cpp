@@ -12,11 +12,9 @@
 #include <unordered_set>
 
 #include "batch/workers.h"
-#include "platform/file_status.h"
-#include "platform/folders.h"
+#include "platform/files.h"
 #include "platform/interrupts.h"
-#include "platform/processors.h"
-#include "platform/terminal.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -92,7 +90,7 @@ void sortInputs(Run* r) {
 void lookUp(Run* r, size_t i) {
     const std::string& input = r->batch->inputs[i];
     r->inputs[i].index = i;
-    r->inputFound[i] = input != "-" && fileIdentity(input, &r->inputs[i].identity);
+    r->inputFound[i] = input != "-" && !failed(fileIdentity(input, &r->inputs[i].identity));
     if (r->looked.fetch_add(1) + 1 < r->n) return;
     sortInputs(r);
     std::lock_guard<std::mutex> hold(r->gate);
@@ -106,7 +104,7 @@ void lookUp(Run* r, size_t i) {
 // beforehand).
 size_t inputReplaced(Run* r, size_t i) {
     InputFile key = {};
-    if (!fileIdentity(r->outputs[i], &key.identity)) return NO_CLASH;
+    if (failed(fileIdentity(r->outputs[i], &key.identity))) return NO_CLASH;
     if (!r->open) {
         std::unique_lock<std::mutex> hold(r->gate);
         r->opened.wait(hold, [r] { return r->open.load(); });
@@ -195,9 +193,10 @@ void nameOutputs(Run* r) {
 } // namespace
 
 int runBatch(const Batch& batch) {
-    if (const int error = makeFolder(batch.outDir)) {
+    if (const SystemError e = makeFolder(batch.outDir); failed(e)) {
+        const std::string reason = e.number == ENOTDIR ? "it is not a folder" : systemReason(e);
         fprintf(stderr, "%s: cannot make the output folder (%s)\n", batch.outDir.c_str(),
-                error == ENOTDIR ? "it is not a folder" : strerror(error));
+                reason.c_str());
         return 1;
     }
     Run r;
@@ -259,7 +258,7 @@ int runBatch(const Batch& batch) {
     if (interrupted()) {
         fprintf(stderr, "xbmhost: interrupted: %zu converted, %zu not converted\n", converted,
                 n - converted);
-        interruptsFinish();
+        return 1;
     }
     fprintf(stderr, "xbmhost: %zu converted, %zu refused%s\n", converted, refused,
             refused > 0 ? ":" : "");

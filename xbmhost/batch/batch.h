@@ -23,5 +23,6 @@ struct Batch {
 
 // Converts every input into the batch's folder; answers the exit status: 0
 // when every file was converted, 1 when any was refused. After an interrupt
-// it reports what was done and ends the process as the signal would have.
+// it reports what was done and answers 1 (main then ends the process as the
+// signal would have).
 int runBatch(const Batch& batch);

@@ -7,7 +7,6 @@
 #include "batch/batch.h"
 #include "cli/commands.h"
 #include "convert/convert.h"
-#include "platform/interrupts.h"
 
 namespace {
 
@@ -72,10 +71,6 @@ int convertToPicture(const XbmModule* module, const CommandLine& line) {
     if (!line.quiet) fputs(warnings.c_str(), stderr);
     if (ok) return 0;
     fprintf(stderr, "%s\n", message.c_str());
-    if (interrupted()) {
-        temporaryFileRemove(&input.staged);
-        interruptsFinish();
-    }
     return EXIT_REFUSED;
 }
 
@@ -117,6 +112,5 @@ int commandConvert(const XbmModule* module, const CommandLine& line) {
     if (!line.quiet) fputs(warnings.c_str(), stderr);
     if (ok) return 0;
     fprintf(stderr, "%s\n", message.c_str());
-    if (interrupted()) interruptsFinish();
     return EXIT_REFUSED;
 }

@@ -5,21 +5,22 @@
 #include <string>
 
 #include "base/module_calls.h"
+#include "base/numbers.h"
 #include "cli/commands.h"
 #include "convert/convert.h"
 #include "host_session.h"
 #include "cli/preview.h"
 #include "platform/interrupts.h"
-#include "platform/terminal.h"
+#include "platform/process.h"
 
 namespace {
 
 // COLUMNS, else the terminal's width, else 80.
 int32_t previewColumns() {
-    if (const char* columns = getenv("COLUMNS")) {
-        const long n = strtol(columns, nullptr, 10);
-        if (n > 0 && n <= INT32_MAX) return static_cast<int32_t>(n);
-    }
+    int64_t n = 0;
+    if (const char* columns = getenv("COLUMNS"); columns != nullptr &&
+                                                 wholeNumber(columns, 1, INT32_MAX, &n))
+        return static_cast<int32_t>(n);
     const int32_t terminal = terminalColumns(stdout);
     return terminal > 0 ? terminal : 80;
 }
@@ -65,10 +66,5 @@ int commandShow(const XbmModule* module, const CommandLine& line) {
         if (res == RES_OK) return 0;
     }
     fprintf(stderr, "%s\n", ok ? refusal(file, res).c_str() : message.c_str());
-    if (interrupted()) {
-        temporaryFileRemove(&picture);
-        temporaryFileRemove(&input.staged);
-        interruptsFinish();
-    }
     return EXIT_REFUSED;
 }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/numbers.h"
 #include "formats/png_io.h"
 #include "picture/tone.h"
 
@@ -32,14 +33,6 @@ struct Option {
     Take take;
 };
 
-bool number(const std::string& text, long low, long high, long* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long n = strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || n < low || n > high) return false;
-    *value = n;
-    return true;
-}
 
 const char* takeModule(const std::string& value, CommandLine* l) {
     if (value.empty()) return "--module needs the path of the module";
@@ -71,8 +64,8 @@ const char* takeOutDir(const std::string& value, CommandLine* l) {
 }
 
 const char* takeThreads(const std::string& value, CommandLine* l) {
-    long n = 0;
-    if (!number(value, 1, 1024, &n)) return "-j needs a number of threads from 1 to 1024";
+    int64_t n = 0;
+    if (!wholeNumber(value, 1, 1024, &n)) return "-j needs a number of threads from 1 to 1024";
     l->threads = static_cast<int32_t>(n);
     return nullptr;
 }
@@ -106,7 +99,7 @@ const char* takeName(const std::string& value, CommandLine* l) {
 const char* takeRotate(const std::string& value, CommandLine* l) {
     if (value != "90" && value != "180" && value != "270")
         return "--rotate is 90, 180 or 270 (degrees clockwise)";
-    l->convert.steps.rotate = atoi(value.c_str());
+    l->convert.steps.rotate = value == "90" ? 90 : value == "180" ? 180 : 270;
     return nullptr;
 }
 
@@ -142,10 +135,10 @@ const char* takeDither(const std::string& value, CommandLine* l) {
 }
 
 const char* takeThreshold(const std::string& value, CommandLine* l) {
-    long t = 0;
+    int64_t t = 0;
     if (value == "auto") {
         l->convert.rule.otsu = true;
-    } else if (number(value, 0, 255, &t)) {
+    } else if (wholeNumber(value, 0, 255, &t)) {
         l->convert.rule.threshold = static_cast<int>(t);
     } else {
         return "--threshold needs a number from 0 to 255, or auto";
@@ -212,8 +205,8 @@ const char* takeAscii(const std::string&, CommandLine* l) {
 }
 
 const char* takeColumns(const std::string& value, CommandLine* l) {
-    long n = 0;
-    if (!number(value, 1, INT32_MAX, &n)) return "--columns needs a positive number";
+    int64_t n = 0;
+    if (!wholeNumber(value, 1, INT32_MAX, &n)) return "--columns needs a positive number";
     l->columns = static_cast<int32_t>(n);
     return nullptr;
 }

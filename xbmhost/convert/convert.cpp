@@ -11,7 +11,6 @@
 #include "formats/netpbm.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
-#include "platform/file_status.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"

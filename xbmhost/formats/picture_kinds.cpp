@@ -74,11 +74,6 @@ PictureKind pictureKindOf(const uint8_t* start, size_t length) {
     return PictureKind::Text;
 }
 
-bool pictureKindRead(PictureKind kind) {
-    return kind == PictureKind::Png || kind == PictureKind::Jpeg || kind == PictureKind::Gif ||
-           kind == PictureKind::Bmp || kind == PictureKind::Netpbm || kind == PictureKind::Xbm;
-}
-
 const char* pictureKindDescription(PictureKind kind) {
     switch (kind) {
     case PictureKind::Unknown:

@@ -36,9 +36,6 @@ constexpr size_t PICTURE_KIND_PREFIX = 32;
 // The kind of a file that starts with start[0..length).
 PictureKind pictureKindOf(const uint8_t* start, size_t length);
 
-// True for the kinds the converter takes in.
-bool pictureKindRead(PictureKind kind);
-
 // "a WebP picture", "an XBM file", "text", "empty": to follow "is" or "starts like".
 const char* pictureKindDescription(PictureKind kind);
 

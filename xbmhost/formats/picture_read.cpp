@@ -6,7 +6,7 @@
 #include "formats/picture_kinds.h"
 #include "formats/picture_readers.h"
 #include "formats/png_io.h"
-#include "platform/file_status.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "base/file_names.h"
-#include "platform/file_status.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <stdio.h>
 
-#include "platform/file_status.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -105,10 +104,16 @@ bool stagingFolderCommit(StagingFolder* out, const std::string& ending,
     } else if (!staged) {
         ok = copyInto(out->file, out->target, message);
     } else {
-        copyPermissions(out->place.final, out->file);
-        e = renameOver(out->file, out->place.final);
+        // A replaced file keeps its permissions, or is not replaced: a
+        // private file must not come back readable by all.
+        e = copyPermissions(out->place.final, out->file);
+        if (failed(e)) {
+            *message = cannotMessage(out->target, "give the new file the permissions of the old", e);
+        } else {
+            e = renameOver(out->file, out->place.final);
+            if (failed(e)) *message = cannotMessage(out->target, "rename the new file into place", e);
+        }
         ok = !failed(e);
-        if (!ok) *message = cannotMessage(out->target, "rename the new file into place", e);
     }
     if (!ok || !staged) removeFile(out->file);
     removeFolder(out->folder);

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "platform/file_status.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -73,9 +72,15 @@ bool streamOutputCommit(StreamOutput* out, std::string* message) {
     if (failed(e)) {
         *message = cannotMessage(out->target, "write the file", e);
     } else if (kind == OutputKind::Staged) {
-        copyPermissions(out->place.final, out->temporary);
-        e = renameOver(out->temporary, out->place.final);
-        if (failed(e)) *message = cannotMessage(out->target, "rename the new file into place", e);
+        // A replaced file keeps its permissions, or is not replaced: a
+        // private file must not come back readable by all.
+        e = copyPermissions(out->place.final, out->temporary);
+        if (failed(e)) {
+            *message = cannotMessage(out->target, "give the new file the permissions of the old", e);
+        } else {
+            e = renameOver(out->temporary, out->place.final);
+            if (failed(e)) *message = cannotMessage(out->target, "rename the new file into place", e);
+        }
     }
     if (failed(e) && kind == OutputKind::Staged) removeFile(out->temporary);
     return !failed(e);

@@ -5,6 +5,7 @@
 // table.
 #include "picture/tone.h"
 
+#include "base/numbers.h"
 #include "platform/interrupts.h"
 
 namespace {
@@ -50,10 +51,6 @@ double exponential(double y) {
     return sum;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 bool parseGamma(const std::string& text, int* hundredths) {
@@ -61,14 +58,14 @@ bool parseGamma(const std::string& text, int* hundredths) {
     // most four digits before the point keep it far from overflow.
     long value = 0;
     size_t i = 0, digits = 0;
-    while (i < text.size() && isDigit(text[i]) && digits < 4) {
+    while (i < text.size() && isDecimalDigit(text[i]) && digits < 4) {
         value = value * 10 + (text[i++] - '0');
         ++digits;
     }
     int decimals = 0;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && isDigit(text[i]) && decimals < 2) {
+        while (i < text.size() && isDecimalDigit(text[i]) && decimals < 2) {
             value = value * 10 + (text[i++] - '0');
             ++decimals;
         }

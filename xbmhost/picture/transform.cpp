@@ -6,17 +6,16 @@
 #include <vector>
 
 #include "base/image_limits.h"
+#include "base/numbers.h"
 #include "picture/resample.h"
-#include "picture/tone.h"
 #include "platform/interrupts.h"
 
 namespace {
 
 bool side(const std::string& text, int32_t* value) {
     if (text.empty()) return true;
-    char* end = nullptr;
-    const long n = strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || n < 1 || n > IMAGE_MAX_SIDE) return false;
+    int64_t n = 0;
+    if (!wholeNumber(text, 1, IMAGE_MAX_SIDE, &n)) return false;
     *value = static_cast<int32_t>(n);
     return true;
 }
@@ -181,8 +180,4 @@ bool applyShape(GreyImage* grey, const PictureSteps& steps, std::string* why) {
     if (!rotateGrey(grey, steps.rotate, why) || !flipGrey(grey, steps.flip, why)) return false;
     return (steps.resize.width == 0 && steps.resize.height == 0) ||
            resizeGrey(grey, steps.resize, steps.background, why);
-}
-
-bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why) {
-    return applyShape(grey, steps, why) && toneGrey(grey, steps.gamma, why);
 }

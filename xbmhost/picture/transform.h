@@ -40,8 +40,6 @@ bool flipGrey(GreyImage* grey, char how, std::string* why);
 // named) when the new size is beyond the limits, or when memory runs out.
 bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string* why);
 
-// The steps in their order: turn, mirror, new size, tone.
-bool applySteps(GreyImage* grey, const PictureSteps& steps, std::string* why);
-// The steps that shape the picture: turn, mirror, new size (applySteps
-// without the tone).
+// The steps that shape the picture, in their order: turn, mirror, new size
+// (the tone follows, see picture/tone.h).
 bool applyShape(GreyImage* grey, const PictureSteps& steps, std::string* why);

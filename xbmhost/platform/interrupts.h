@@ -4,7 +4,8 @@
 // through their usual failure path, which removes its temporary, and no new
 // conversion starts. A read or write waiting on a pipe, a terminal or a FIFO
 // returns at the signal (it fails), and its conversion sees the flag. The
-// process then ends as the signal would have ended it. After the first, any
+// command returns, its temporaries removed as their owners go out of scope,
+// and main alone then ends the process as the signal would have ended it. After the first, any
 // SIGINT, SIGTERM or SIGHUP (any console event) ends the process at once.
 #pragma once
 
@@ -14,6 +15,6 @@ void interruptsCatch();
 // True once a stop was asked for.
 bool interrupted();
 
-// Ends the process for the stop that was asked for: the exit status is 128 +
-// the signal's number (130 for Ctrl-C).
+// Ends the process for the stop that was asked for, as main's last step: the
+// exit status is 128 + the signal's number (130 for Ctrl-C).
 [[noreturn]] void interruptsFinish();

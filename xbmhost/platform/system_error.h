@@ -20,7 +20,7 @@ SystemError lastErrnoError();
 // The words of a native code (Windows' FormatMessage; unused elsewhere).
 std::string nativeReason(unsigned long code);
 // The system's words for the error ("it is a folder" for a folder where a
-// file was wanted, as the rest of the host says it).
+// file was wanted, as the rest of the host says it); safe on any thread.
 std::string systemReason(const SystemError& e);
 // "cannot WHAT (REASON)", and with "TARGET: " before it, the line a failed
 // file operation gives.
