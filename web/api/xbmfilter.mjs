@@ -21,6 +21,7 @@
 // A refusal rejects with an Error whose message is xbmhost's: for a picture
 // it cannot convert, the line it prints after "FILE: "; for a wrong option,
 // the line after "xbmhost: " without the hint "(see 'xbmhost help convert')".
+// Its `about` says which: "picture", "options" or "output".
 // An instance may grow to 2048 MiB; a conversion whose needs exceed what is
 // left is refused beforehand, and an instance that still runs out is
 // replaced: that call rejects, the next one works. `warnings` holds the
@@ -67,9 +68,10 @@ async function run(work) {
     if (!(e instanceof WebAssembly.RuntimeError)) throw e;
     if (core === c) core = null;
     await startCore();
-    throw new Error(
+    throw refusal(
       `the converter ran out of memory (an instance may have at most ${c._xbmMemoryMostMiB()} MiB) ` +
         "and was started again; try a smaller picture or size",
+      "picture",
     );
   }
 }
@@ -84,10 +86,10 @@ function bytesOf(bytes) {
 // Copies bytes into the instance: a pointer the caller frees, or a refusal.
 function place(c, bytes) {
   if (bytes.length > INPUT_MOST) {
-    throw new Error(`the file is too large (${bytes.length} bytes; at most ${INPUT_MOST} are taken)`);
+    throw refusal(`the file is too large (${bytes.length} bytes; at most ${INPUT_MOST} are taken)`, "picture");
   }
   const at = c._malloc(bytes.length > 0 ? bytes.length : 1);
-  if (at === 0) throw new Error(`not enough memory for the file (${bytes.length} bytes)`);
+  if (at === 0) throw refusal(`not enough memory for the file (${bytes.length} bytes)`, "picture");
   c.HEAPU8.set(bytes, at);
   return at;
 }
@@ -100,13 +102,23 @@ function placeString(c, text) {
   return at;
 }
 
+// What a refusal is about, as xbmhost names it before its reason: the
+// input ("FILE: "), the options ("xbmhost: ") or the output ("OUT: ").
+const ABOUT = ["picture", "options", "output"];
+
+function refusal(message, about) {
+  const error = new Error(message);
+  error.about = about;
+  return error;
+}
+
 // The answer's bytes, width, height and warnings, or its message thrown;
 // freed either way.
 function take(c, answer) {
   if (answer === 0) throw new Error("not enough memory");
   try {
     const message = c._xbmAnswerMessage(answer);
-    if (message !== 0) throw new Error(c.UTF8ToString(message));
+    if (message !== 0) throw refusal(c.UTF8ToString(message), ABOUT[c._xbmAnswerAbout(answer)] ?? "picture");
     const size = c._xbmAnswerSize(answer) >>> 0;
     const from = c._xbmAnswerBytes(answer) >>> 0;
     const rowsSize = c._xbmAnswerRowsSize(answer) >>> 0;
@@ -160,10 +172,10 @@ function optionWords(options) {
     if (typeof value !== "string" && typeof value !== "number" && typeof value !== "boolean") {
       throw new TypeError(`option ${key}: a string, a number or true is wanted, not ${typeName(value)}`);
     }
-    if (!/^[A-Za-z][A-Za-z0-9]*$/.test(key)) throw new Error(`convert: unknown option ${key}`);
+    if (!/^[A-Za-z][A-Za-z0-9]*$/.test(key)) throw refusal(`convert: unknown option ${key}`, "options");
     const name = key.length === 1 ? `-${key}` : "--" + key.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
     const word = value === true ? name : `${name}=${value}`;
-    if (word.includes("\0")) throw new Error(`${name}: a value cannot hold a NUL character`);
+    if (word.includes("\0")) throw refusal(`${name}: a value cannot hold a NUL character`, "options");
     words.push(word);
   }
   return words;
@@ -174,7 +186,7 @@ function fileName(value, what, otherwise) {
   if (value === undefined || value === null) return otherwise;
   if (typeof value !== "string") throw new TypeError(`${what} must be a string, not ${typeName(value)}`);
   if (value.length === 0 || value.includes("\0")) {
-    throw new Error(`${what} must name a file, as xbmhost would be given it`);
+    throw refusal(`${what} must name a file, as xbmhost would be given it`, "options");
   }
   return value;
 }
@@ -214,7 +226,7 @@ function openIn(c, bytes, name) {
   }
   const picture = c._xbmPictureOpen(at, bytes.length, nameAt);
   if (nameAt !== 0) c._free(nameAt);
-  if (picture === 0) throw new Error("not enough memory for the picture");
+  if (picture === 0) throw refusal("not enough memory for the picture", "picture");
   return picture;
 }
 

@@ -102,7 +102,8 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
                            const char* output) {
     CommandLine line;
     std::string why;
-    if (!parseOptions(words, wordsSize, output, &line, &why)) return answerRefusal(why);
+    if (!parseOptions(words, wordsSize, output, &line, &why))
+        return answerRefusal(why, MessageAbout::Options);
     const ConvertOptions& options = line.convert;
     HostBitmap bits;
     if (!heldPictureBits(&p->held, options, memoryHolds, &bits, &why)) return answerRefusal(why);
@@ -110,7 +111,7 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     const int32_t res = hostSaveImage(&MODULE, identifier.c_str(), bits, options.save);
     if (res != RES_OK) {
         memoryFileRemove(identifier);
-        return answerRefusal(refusalReason(res));
+        return answerRefusal(refusalReason(res), MessageAbout::Output);
     }
     const uint8_t* text = nullptr;
     size_t size = 0;
@@ -184,7 +185,7 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, co
     const bool rows = strcmp(format, "rows") == 0;
     const ImageFormat f = formatNamed(format);
     if (!rows && f != ImageFormat::Png && f != ImageFormat::Pbm)
-        return answerRefusal("--format is pbm or png");
+        return answerRefusal("--format is pbm or png", MessageAbout::Options);
     if (!memoryFilePut(XBM_NAME, bytes, size))
         return answerRefusal("not enough memory for the file");
     FltFileInfo info;
@@ -275,6 +276,10 @@ EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerWidth(const GlueAnswer* a) {
 }
 EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerHeight(const GlueAnswer* a) {
     return a->height;
+}
+// What a refusal's message is about (MessageAbout).
+EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerAbout(const GlueAnswer* a) {
+    return static_cast<int32_t>(a->about);
 }
 // Null on success.
 EMSCRIPTEN_KEEPALIVE const char* xbmAnswerMessage(const GlueAnswer* a) {

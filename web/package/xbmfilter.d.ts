@@ -77,7 +77,16 @@ export interface OpenedPicture {
   close(): void;
 }
 
-/** A picture into an XBM file. Rejects with xbmhost's message (after its "FILE: "). */
+/**
+ * What a call rejects with when the converter refuses: xbmhost's message,
+ * and what it is about, as xbmhost names it before the reason: the input
+ * ("FILE: "), the options ("xbmhost: ") or the output ("OUT: ").
+ */
+export interface Refusal extends Error {
+  about: "picture" | "options" | "output";
+}
+
+/** A picture into an XBM file. Rejects with a Refusal, or a TypeError for options of the wrong type. */
 export function convert(bytes: Bytes, options?: ConvertOptions): Promise<Conversion>;
 
 /** A picture decoded once for several conversions; a JPEG is decoded by the first, at the scale it needs. */

@@ -56,7 +56,7 @@ function startWorker() {
     if (request === undefined) return;
     waiting.delete(event.data.id);
     if (event.data.ok) request.resolve(event.data);
-    else request.reject(new Error(event.data.message));
+    else request.reject(Object.assign(new Error(event.data.message), { about: event.data.about }));
   };
   started.onerror = (event) => {
     event.preventDefault();
@@ -228,10 +228,12 @@ async function step() {
     await drawOriginal();
   } catch (error) {
     if (state.picture !== picture) return;
-    // As xbmhost says it: a picture it cannot read after the file's name, a
-    // setting it does not take on its own.
+    // As xbmhost says it: what is wrong with the picture after its file's
+    // name (the output's, for the output), a setting it does not take on
+    // its own.
     if (picture.info !== undefined) {
-      refuse(error.message);
+      const subject = { picture: picture.name, output: picture.base + ".xbm" }[error.about];
+      refuse(subject === undefined ? error.message : `${subject}: ${error.message}`);
       return;
     }
     if (!error.stopped) {

@@ -34,7 +34,7 @@ async function answer(request) {
     self.postMessage({ id: request.id, ok: true, ...reply }, transfer);
   } catch (error) {
     const message = error instanceof Error ? error.message : String(error);
-    self.postMessage({ id: request.id, ok: false, message });
+    self.postMessage({ id: request.id, ok: false, message, about: error?.about });
   }
 }
 

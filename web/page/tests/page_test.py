@@ -405,6 +405,11 @@ def test_warning(page, native, work, scene):
 
 def test_refused_setting(page, native, scene):
     page.choose(scene)
+    _, message = native.run(["--resize", "99999x99999!"], scene, "scene.xbm")
+    do(page, [("select", "resize", "exact"), ("type", "width", "99999"), ("type", "height", "99999")])
+    check("a size the picture cannot take: named after the picture, as xbmhost says it", page.message(),
+          f"scene.png: {message}")
+    page.reset()
     _, message = native.run(["--name", "9lives"], scene, "scene.xbm")
     page.type("name", "9lives")
     check("a name the converter refuses: its message", page.message(),

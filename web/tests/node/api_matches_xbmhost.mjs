@@ -32,7 +32,7 @@ async function answerOf(promise) {
   try {
     return { value: await promise };
   } catch (e) {
-    return { message: e.message };
+    return { message: e.message, about: e.about };
   }
 }
 
@@ -63,6 +63,7 @@ async function check(name, bytes, options, apiAnswer) {
   } else {
     if (have.message === undefined) return fail(`${what}: have ${have.value.xbm.length} bytes, want the refusal "${want.message}"`);
     if (have.message !== want.message) return fail(`${what}: have the message "${have.message}", want "${want.message}"`);
+    if (have.about !== want.about) return fail(`${what}: the refusal is about ${have.about}, want ${want.about}`);
   }
 }
 

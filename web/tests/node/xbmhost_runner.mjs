@@ -16,17 +16,19 @@ export function commandWords(options) {
 }
 
 // The line a refusal prints, as the API hands it over: without the file's
-// name before it, or for a usage problem without "xbmhost: " and the hint.
-function messageOf(stderr, status, names) {
+// name before it, or for a usage problem without "xbmhost: " and the hint;
+// and what it is about, as the API says it: "options" for a usage problem,
+// else the file named, "picture" (the input) or "output".
+function messageOf(stderr, status, [input, output]) {
   const lines = stderr.split("\n").filter((l) => l !== "" && !l.startsWith("xbmhost: warning: "));
-  let line = lines[lines.length - 1] ?? "";
+  const line = lines[lines.length - 1] ?? "";
   if (status === 2) {
-    line = line.replace(/^xbmhost: /, "").replace(/ \(see 'xbmhost help convert'\)$/, "");
+    return { message: line.replace(/^xbmhost: /, "").replace(/ \(see 'xbmhost help convert'\)$/, ""), about: "options" };
   }
-  for (const name of names) {
-    if (line.startsWith(name + ": ")) return line.slice(name.length + 2);
+  for (const [name, about] of [[input, "picture"], [output, "output"]]) {
+    if (line.startsWith(name + ": ")) return { message: line.slice(name.length + 2), about };
   }
-  return line;
+  return { message: line, about: "picture" };
 }
 
 // The warnings as the API hands them over: without "xbmhost: warning: IN: ".
@@ -46,5 +48,5 @@ export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = o
   fs.mkdirSync(path.dirname(output), { recursive: true });
   const run = spawnSync(xbmhost, ["convert", ...commandWords(options), input, output], { encoding: "latin1" });
   if (run.status === 0) return { bytes: new Uint8Array(fs.readFileSync(output)), warnings: warningsOf(run.stderr, input) };
-  return { message: messageOf(run.stderr, run.status, [input, output]), status: run.status };
+  return { ...messageOf(run.stderr, run.status, [input, output]), status: run.status };
 }
