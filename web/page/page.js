@@ -502,6 +502,15 @@ function setUpZoom() {
     if (pointers.size < 2) pinch = null;
     if (pointers.size === 0) box.classList.remove("panning");
   };
+  // Arrow keys scroll the focused box as the browser does; these zoom.
+  box.addEventListener("keydown", (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const zoom = { "+": 1, "=": 1, "-": -1, "_": -1 }[event.key];
+    if (zoom !== undefined) zoomStep(zoom);
+    else if (event.key === "0") zoomFit();
+    else return;
+    event.preventDefault();
+  });
   box.addEventListener("pointerup", up);
   box.addEventListener("pointercancel", up);
   $("zoom-in").addEventListener("click", () => zoomStep(1));

@@ -462,7 +462,7 @@ def test_keyboard(page, native, scene):
     check("tab order: every control, in the order shown", order,
           ["drop", "name", "background", "rotate", "flip", "resize", "gamma", "dither", "threshold",
            "threshold-number", "threshold-auto", "invert", "descending", "defaults",
-           "compare", "zoom-out", "zoom-in", "zoom-fit", "zoom-one", "display",
+           "compare", "zoom-out", "zoom-in", "zoom-fit", "zoom-one", "display", "preview-box",
            "copy", "download", "download-png", "text"])
     driver.execute_script("document.getElementById('dither').focus()")
     page.act(lambda: driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN))
@@ -515,6 +515,8 @@ ZOOM_CASES = [
     ("a touchpad's pinch (a wheel with Ctrl): smooth", [("wheel", -69.314718, True)], "168%"),
     ("two fingers moved apart to twice their distance", [("pinch",)], "336%"),
     ("a step in after a pinch: the next step", [("click", "zoom-in")], "400%"),
+    ("the key - on the preview: a step out", [("key", "-")], "336%"),
+    ("the key + : a step in", [("key", "+")], "400%"),
 ]
 
 
@@ -531,6 +533,8 @@ def test_zoom(page, native, scene):
         for step in steps:
             if step[0] == "click":
                 page.el(step[1]).click()
+            elif step[0] == "key":
+                page.el("preview-box").send_keys(step[1])
             elif step[0] == "wheel":
                 driver.execute_script(WHEEL, step[1], step[2])
             else:
