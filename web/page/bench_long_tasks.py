@@ -84,8 +84,8 @@ def main(argv):
                 f.write(make())
             tasks, took, message = measure(page_path, path)
             longest = max(tasks, default=0)
-            print(f"{label} | {longest:.0f} | {sum(t > 100 for t in tasks)} | {took:.0f} | {message or '-'}",
-                  flush=True)
+            shown = f"{longest:.0f}" if tasks else "none of 50 or more"
+            print(f"{label} | {shown} | {sum(t > 100 for t in tasks)} | {took:.0f} | {message or '-'}", flush=True)
             os.remove(path)
     finally:
         shutil.rmtree(work, ignore_errors=True)
