@@ -3,7 +3,7 @@
 // the same options, defaults, messages and bytes as `xbmhost convert`.
 //
 //   convert(bytes, options)  -> { xbm, width, height, warnings, bits }   a picture into an XBM file
-//   openPicture(bytes, { input }) -> { kind, width, height, warnings, convert(options), close() }
+//   openPicture(bytes, { input }) -> { kind, width, height, warnings, convert(options), shaped(), close() }
 //   load(xbmBytes, { format: "png" | "pbm" }) -> Uint8Array
 //   pixels(xbmBytes)         -> { width, height, bits }     an XBM file's rows, for a preview
 //   kind(bytes)              -> "xbm" | "png" | "jpeg" | "gif" | "bmp" | "pbm" | "pgm"
@@ -294,6 +294,16 @@ export async function openPicture(bytes, settings = {}) {
       });
       // The picture is kept while a conversion of it runs.
       return converting.finally(() => void opened);
+    },
+    // The picture as the last conversion shaped it, before its tone.
+    async shaped() {
+      const levels = run((c) => {
+        if (closed) throw new Error("the picture was closed");
+        if (held.owner !== generations.get(c)) throw new Error("the picture is not converted yet");
+        const { bytes, width, height } = take(c, c._xbmPictureShaped(held.at));
+        return { width, height, levels: bytes };
+      });
+      return levels.finally(() => void opened);
     },
     close() {
       dropped.unregister(held);

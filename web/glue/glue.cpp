@@ -166,6 +166,28 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureRead(GluePicture* p) {
     return answer;
 }
 
+// The picture as the last conversion shaped it (turned, mirrored, resized
+// onto its bars), before its tone: a grey level a pixel, for a page to show
+// beside the result.
+EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureShaped(const GluePicture* p) {
+    if (!p->held.shaped) return answerRefusal("the picture is not converted yet");
+    const Picture& shape = p->held.shape;
+    const int32_t width = pictureWidth(shape), height = pictureHeight(shape);
+    if (!shape.oneBit)
+        return answerBytes(shape.grey.level.data(), shape.grey.level.size(), width, height);
+    std::string why;
+    if (!memoryAllows(2 * static_cast<uint64_t>(width) * static_cast<uint64_t>(height), &why))
+        return answerRefusal("the picture (" + imageSizeText(width, height) + ") " + why);
+    // 1-bit rows, a set bit black and the first pixel in a byte's high bit.
+    std::vector<uint8_t> levels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const size_t stride = static_cast<size_t>(hostRowLength(width));
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+            levels[y * static_cast<size_t>(width) + x] =
+                (shape.bits.bits[y * stride + x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+    return answerBytes(levels.data(), levels.size(), width, height);
+}
+
 // words: the options as xbmhost's words, each ended by a NUL; output: the
 // name of the XBM file xbmhost would write.
 EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureConvert(GluePicture* p, const char* words,

@@ -73,6 +73,8 @@ export interface OpenedPicture {
   warnings: string[];
   /** Converts again; only the steps that the options change run again. */
   convert(options?: ConvertOptions): Promise<Conversion>;
+  /** The picture as the last conversion shaped it (turned, mirrored, resized onto its bars), before its tone: a grey level a pixel. */
+  shaped(): Promise<{ width: number; height: number; levels: Uint8Array }>;
   /** Frees the picture at once (a picture dropped without it is freed when collected). */
   close(): void;
 }

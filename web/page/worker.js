@@ -85,8 +85,17 @@ const HANDLERS = {
     return { reply: preview, transfer: [preview.image] };
   },
 
+  // The original as the browser decodes it, placed as the steps place it;
+  // for a kind the browser does not read, the converter's own picture as
+  // the last conversion shaped it, in grey.
   async original({ place }) {
-    const image = await drawOriginal(place);
+    let image;
+    try {
+      image = await drawOriginal(place);
+    } catch (error) {
+      if (!error.unread || picture === null) throw error;
+      image = await drawLevels(await picture.shaped(), place.reduction);
+    }
     return { reply: { image }, transfer: [image] };
   },
 
@@ -178,6 +187,19 @@ async function drawRows({ width, height, bits }, display) {
 
 // ---- the original ---------------------------------------------------------------
 
+// Grey levels, a byte a pixel, as a bitmap; every k-th pixel of every k-th
+// row for a preview drawn reduced.
+async function drawLevels({ width, height, levels }, k) {
+  const w = Math.max(1, Math.ceil(width / k));
+  const h = Math.max(1, Math.ceil(height / k));
+  const pixels = new Uint32Array(w * h);
+  for (let y = 0; y < h; y++) {
+    const row = y * k * width;
+    for (let x = 0; x < w; x++) pixels[y * w + x] = (levels[row + x * k] * 0x010101) | 0xff000000;
+  }
+  return createImageBitmap(new ImageData(new Uint8ClampedArray(pixels.buffer), w, h));
+}
+
 // place: where the steps put the picture in the result (page.js placeOf):
 // { width, height } the result, { left, top, innerWidth, innerHeight } the
 // picture inside its bars, rotate (0, 90, 180, 270 clockwise), flip ("",
@@ -206,7 +228,7 @@ async function drawOriginal(place) {
         resizeQuality: "high",
       });
     } catch {
-      throw new Error("the browser does not read this kind of picture itself: only the result is shown");
+      throw Object.assign(new Error("the browser does not read this kind of picture"), { unread: true });
     }
     decoded = { key, bitmap };
   }

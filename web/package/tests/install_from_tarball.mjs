@@ -98,11 +98,12 @@ async function main(bytes: Uint8Array): Promise<number> {
   const done: Conversion = await convert(bytes, options);
   const picture = await openPicture(bytes.buffer, { input: "a.jpg" });
   const again = await picture.convert({ resize: "x32", threshold: 90 });
+  const shaped: Uint8Array = (await picture.shaped()).levels;
   picture.close();
   const png: Uint8Array = await load(done.xbm, { format: "png" });
   const rows = await pixels(done.xbm);
   const what: string | null = kind(png);
-  return done.width + again.bits.length + rows.height + (what === null ? 0 : 1) + done.warnings.length;
+  return shaped.length + done.width + again.bits.length + rows.height + (what === null ? 0 : 1) + done.warnings.length;
 }
 main(new Uint8Array(0));
 `);

@@ -656,9 +656,21 @@ def test_comparison(page, native, scene):
     page.choose(pgm)
     Select(page.el("compare")).select_by_value("split")
     wait_original(page)
-    check("a kind the browser does not read: said, and the result shown",
-          (page.el("original-info").text, page.text() == native.xbm([], pgm)),
-          ("the browser does not read this kind of picture itself: only the result is shown", True))
+    width, height, have = original_levels(page)
+    check("a kind the browser does not read: the converter's own levels, as the steps placed them",
+          (width, height, have, page.text() == native.xbm([], pgm)), (8, 8, list(range(0, 256, 4)), True))
+    # A PBM turned: its 1-bit rows as the converter shaped them.
+    pbm = os.path.join(os.path.dirname(scene), "bits.pbm")
+    rows = [0b10110011, 0b11000000, 0b01010101, 0b10000000, 0b11111111, 0b01000000]
+    with open(pbm, "wb") as f:
+        f.write(b"P4\n10 3\n" + bytes(rows))
+    page.choose(pbm)
+    page.select("rotate", "90")
+    wait_original(page)
+    levels = [0 if rows[y * 2 + x // 8] >> (7 - x % 8) & 1 else 255 for y in range(3) for x in range(10)]
+    check("a PBM turned 90: its pixels, placed as the steps place them", original_levels(page),
+          placed(levels, 10, 3, 90, ""))
+    page.reset()
     Select(page.el("compare")).select_by_value("result")
 
 
