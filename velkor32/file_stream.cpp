@@ -34,7 +34,7 @@ struct Stream {
     // Reading: the fill met the end of the file, which the buffer then holds
     // as long as the kernel's count of writes is still fillWrites.
     bool bufferHasEnd;
-    uint64_t fillWrites;
+    uint32_t fillWrites;
     // The file refused buffered bytes that a write had already answered as
     // written: the file lacks them, so no later write may succeed.
     bool lost;
@@ -59,11 +59,13 @@ struct HandleTable {
     // was filled: a file that grows through another handle is then read to
     // its new end, and a small file, read a line at a time, is read once.
     // Counted without the lock, as lookups are made: the lock would make
-    // every write and every read near an end wait on every other.
-    std::atomic<uint64_t> writes{0};
+    // every write and every read near an end wait on every other. 32 bits,
+    // lock-free on every 32-bit build; only 2^32 writes between a fill and
+    // its next read could make a changed count look unchanged.
+    std::atomic<uint32_t> writes{0};
     std::atomic<Stream*> slots[MOST_HANDLES];
 };
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "the count of writes needs no lock");
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the count of writes needs no lock");
 
 HandleTable g_handles;
 
@@ -72,7 +74,7 @@ Stream* find(int32_t handle) {
     return g_handles.slots[handle].load(std::memory_order_acquire);
 }
 
-uint64_t writesSoFar() {
+uint32_t writesSoFar() {
     return g_handles.writes.load();
 }
 
@@ -210,7 +212,7 @@ VELKOR_EXPORT int32_t VELKOR_CALL krnRead(int32_t handle, void* buffer, int32_t 
         // move back within the line it just read stays in the buffer. A short
         // fill means the file ends there.
         s->mode = Mode::Empty;
-        const uint64_t writes = writesSoFar();
+        const uint32_t writes = writesSoFar();
         const int32_t got = readAt(s, s->buffer, BUFFER_SIZE, s->position);
         if (got < 0) return -1;
         s->mode = Mode::Reading;

@@ -15,11 +15,6 @@ uint64_t rowBytes(uint64_t width) {
     return (width + 7) / 8;
 }
 
-// A side computed as resizeGrey computes it, rounded up.
-uint64_t scaledUp(uint64_t side, uint64_t to, uint64_t from) {
-    return from == 0 ? 0 : (side * to + from - 1) / from + 1;
-}
-
 // The written text: "0x00," and a blank for each byte, a line end every
 // twelve, and the three lines of the head.
 uint64_t xbmTextBytes(uint64_t width, uint64_t height) {
@@ -44,13 +39,11 @@ uint64_t conversionNeeds(int32_t width, int32_t height, bool oneBit,
     // A turn or a mirror makes a second picture beside the first.
     if (steps.rotate != 0 || steps.flip != 0) needs += w * h;
     if (steps.resize.width > 0 || steps.resize.height > 0) {
-        const uint64_t boxW =
-            steps.resize.width > 0
-                ? static_cast<uint64_t>(steps.resize.width)
-                : scaledUp(outW, static_cast<uint64_t>(steps.resize.height), outH);
-        const uint64_t boxH = steps.resize.height > 0
-                                  ? static_cast<uint64_t>(steps.resize.height)
-                                  : scaledUp(outH, static_cast<uint64_t>(steps.resize.width), outW);
+        // The sizes resizeGrey itself makes.
+        const ResizeBox box = resizeBoxFor(static_cast<int64_t>(outW), static_cast<int64_t>(outH),
+                                           steps.resize);
+        const uint64_t boxW = static_cast<uint64_t>(box.width);
+        const uint64_t boxH = static_cast<uint64_t>(box.height);
         // A size beyond the limits is refused by the step itself, in its own
         // words, before anything is allocated for it.
         std::string beyond;

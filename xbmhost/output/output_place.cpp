@@ -45,9 +45,12 @@ bool placeOutput(const std::string& target, OutputPlace* place, std::string* mes
     // followed to the name that is renamed over.
     std::string name = target;
     for (int links = 0;; ++links) {
+        // The name itself first: only a link needs a second look, at what it
+        // leads to.
         FileKind led = FileKind::Missing, itself = FileKind::Missing;
-        SystemError e = fileKindOf(name, true, &led);
-        if (!failed(e)) e = fileKindOf(name, false, &itself);
+        SystemError e = fileKindOf(name, false, &itself);
+        led = itself;
+        if (!failed(e) && itself == FileKind::Link) e = fileKindOf(name, true, &led);
         if (failed(e)) {
             *message = cannotMessage(target, "create the file", e);
             return false;
@@ -64,6 +67,7 @@ bool placeOutput(const std::string& target, OutputPlace* place, std::string* mes
         if (itself != FileKind::Link) {
             place->kind = OutputKind::Staged;
             place->final = name;
+            place->replaces = led == FileKind::Regular;
             return true;
         }
         std::string to;

@@ -22,7 +22,8 @@ enum class OutputKind { StandardOutput, Staged, Direct };
 
 struct OutputPlace {
     OutputKind kind = OutputKind::Staged;
-    std::string final; // the name a staged output is renamed to; else target
+    std::string final;     // the name a staged output is renamed to; else target
+    bool replaces = false; // staged over a file there already, whose permissions it takes
 };
 
 // How target ("-" is standard output) is written. false with *message

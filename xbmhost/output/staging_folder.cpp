@@ -106,7 +106,7 @@ bool stagingFolderCommit(StagingFolder* out, const std::string& ending,
     } else {
         // A replaced file keeps its permissions, or is not replaced: a
         // private file must not come back readable by all.
-        e = copyPermissions(out->place.final, out->file);
+        if (out->place.replaces) e = copyPermissions(out->place.final, out->file);
         if (failed(e)) {
             *message = cannotMessage(out->target, "give the new file the permissions of the old", e);
         } else {

@@ -74,7 +74,7 @@ bool streamOutputCommit(StreamOutput* out, std::string* message) {
     } else if (kind == OutputKind::Staged) {
         // A replaced file keeps its permissions, or is not replaced: a
         // private file must not come back readable by all.
-        e = copyPermissions(out->place.final, out->temporary);
+        if (out->place.replaces) e = copyPermissions(out->place.final, out->temporary);
         if (failed(e)) {
             *message = cannotMessage(out->target, "give the new file the permissions of the old", e);
         } else {

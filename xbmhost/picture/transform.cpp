@@ -23,6 +23,7 @@ bool side(const std::string& text, int32_t* value) {
 // a * b / c, rounded, at least 1: sides kept in proportion. Sides are at
 // most 2^24, so 2 * a * b stays below 2^50.
 int64_t scaled(int64_t a, int64_t b, int64_t c) {
+    if (c <= 0) return 1; // no side to keep in proportion
     const int64_t v = (2 * a * b + c) / (2 * c);
     return v > 0 ? v : 1;
 }
@@ -119,21 +120,30 @@ bool flipGrey(GreyImage* grey, char how, std::string* why) {
     return true;
 }
 
-bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string* why) {
-    const int64_t w = grey->width, h = grey->height;
-    int64_t boxW = resize.width, boxH = resize.height;
-    if (boxW == 0) boxW = scaled(w, boxH, h);
-    if (boxH == 0) boxH = scaled(h, boxW, w);
+ResizeBox resizeBoxFor(int64_t w, int64_t h, const Resize& resize) {
+    ResizeBox b;
+    b.width = resize.width;
+    b.height = resize.height;
+    if (b.width == 0) b.width = scaled(w, b.height, h);
+    if (b.height == 0) b.height = scaled(h, b.width, w);
     // The picture inside the box: the box itself when exact, or else as large
     // as fits with the aspect ratio kept (never larger than the box).
-    int64_t innerW = boxW, innerH = boxH;
+    b.innerWidth = b.width;
+    b.innerHeight = b.height;
     if (!resize.exact && resize.width > 0 && resize.height > 0) {
-        if (w * boxH > h * boxW) {
-            innerH = scaled(h, boxW, w);
+        if (w * b.height > h * b.width) {
+            b.innerHeight = scaled(h, b.width, w);
         } else {
-            innerW = scaled(w, boxH, h);
+            b.innerWidth = scaled(w, b.height, h);
         }
     }
+    return b;
+}
+
+bool resizeGrey(GreyImage* grey, const Resize& resize, uint8_t bars, std::string* why) {
+    const int64_t w = grey->width, h = grey->height;
+    const ResizeBox b = resizeBoxFor(w, h, resize);
+    const int64_t boxW = b.width, boxH = b.height, innerW = b.innerWidth, innerH = b.innerHeight;
     std::string limit;
     if (!greyImageSizeAllowed(boxW, boxH, &limit)) {
         *why = "cannot resize the picture from " + imageSizeText(w, h) + " to " +

@@ -30,6 +30,14 @@ struct PictureSteps {
 // "WxH!" (exactly), "Wx" or "xH" (one side, the other kept in proportion).
 bool parseResize(const std::string& text, Resize* resize);
 
+// The box a resize of a width x height picture makes, and the picture's part
+// of it (the rest are bars); sides of up to 2^24 give no overflow.
+struct ResizeBox {
+    int64_t width, height;
+    int64_t innerWidth, innerHeight;
+};
+ResizeBox resizeBoxFor(int64_t width, int64_t height, const Resize& resize);
+
 // Each step looks at interrupted() once a row (or a band of rows) and gives up
 // with false and *why "interrupted" when a stop was asked for.
 bool rotateGrey(GreyImage* grey, int degrees, std::string* why);
