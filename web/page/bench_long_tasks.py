@@ -5,7 +5,7 @@ until the result is shown and laid out; with the time from the file chosen
 to the result shown. Each picture in a fresh browser. Prints a table; holds
 nothing to a bound (the page's test holds a looser one).
 
-    bench_long_tasks.py PAGE [huge]      huge: a 12000 x 12000 PNG as well
+    bench_long_tasks.py PAGE [huge]      huge: a 12000 x 12000 and a 16384 x 16384 PNG as well
 """
 import os
 import shutil
@@ -76,6 +76,7 @@ def main(argv):
              ("PNG 4100 x 4100", "photo.png", lambda: pictures.large_photo(4100, 4100))]
     if argv[1:] == ["huge"]:
         cases.append(("PNG 12000 x 12000", "huge.png", lambda: pictures.large_photo(12000, 12000)))
+        cases.append(("PNG 16384 x 16384 (grey, the largest taken)", "largest.png", pictures.largest_grey))
     try:
         print("picture | longest task, ms | tasks over 100 ms | file chosen -> result shown, ms | message")
         for label, name, make in cases:

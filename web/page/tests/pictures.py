@@ -82,6 +82,14 @@ def large_photo(width, height):
     return png(width, height, large_photo_rows(width, height), 2)
 
 
+def largest_grey(width=16384, height=16384):
+    """The largest picture the converter takes (2^28 pixels) as a grey PNG,
+    made fast: one row of ramps, shifted from row to row."""
+    row = bytes((x * 7 + (x >> 5)) & 255 for x in range(width))
+    raw = b"".join(b"\0" + row[y % 97:] + row[:y % 97] for y in range(height))
+    return png_of_filtered(width, height, raw, 0, 8, 1)
+
+
 def large_photo_jpeg(width, height, quality=90):
     """large_photo_rows as a baseline JPEG, through cjpeg (libjpeg-turbo-progs)."""
     import subprocess
