@@ -674,11 +674,17 @@ def test_comparison(page, native, scene):
     Select(page.el("compare")).select_by_value("result")
 
 
-def test_phone(driver, page_path, native, scene):
-    """At 390 x 844 CSS pixels: nothing wider than the screen, and the preview
-    in sight with the controls, wherever they are scrolled to."""
+def test_phone(driver, page_path, scene):
+    """At 390 x 844 CSS pixels, as a phone and as a narrow window (with its
+    scroll bar): nothing wider than the screen or out of its box, and the
+    preview in sight with the controls, wherever they are scrolled to."""
+    for mobile in (True, False):
+        phone_layout(driver, page_path, scene, "phone" if mobile else "a window 390 px wide", mobile)
+
+
+def phone_layout(driver, page_path, scene, as_what, mobile):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+                           {"width": 390, "height": 844, "deviceScaleFactor": 3 if mobile else 1, "mobile": mobile})
     try:
         page = Page(driver, "file://" + page_path)
         page.choose(scene)
@@ -691,7 +697,20 @@ def test_phone(driver, page_path, native, scene):
                 out.push(`${e.tagName.toLowerCase()}#${e.id}: ${Math.round(r.left)} to ${Math.round(r.right)}`);
             }
             return [document.documentElement.scrollWidth, document.documentElement.clientWidth, out];""")
-        check("phone: no element wider than the screen", wide, [390, 390, []])
+        width = driver.execute_script("return document.documentElement.clientWidth")
+        check(f"{as_what}: no element wider than the screen", wide, [width, width, []])
+        spilled = driver.execute_script("""
+            const out = [];
+            for (const e of document.querySelectorAll("section *")) {
+              if (e.closest("#preview-box") !== null) continue; // the picture scrolls in its box
+              const box = (e.parentElement.closest("fieldset") ?? e.closest("section")).getBoundingClientRect();
+              const r = e.getBoundingClientRect();
+              if (r.width > 0 && (r.left < box.left - 0.5 || r.right > box.right + 0.5))
+                out.push(`${e.tagName.toLowerCase()}#${e.id}: ${Math.round(r.left)} to ${Math.round(r.right)} ` +
+                         `in ${Math.round(box.left)} to ${Math.round(box.right)}`);
+            }
+            return out;""")
+        check(f"{as_what}: no control out of its fieldset or section", spilled, [])
         for id in ("drop", "resize", "dither", "threshold-auto", "descending", "defaults"):
             seen = driver.execute_script("""
                 const control = document.getElementById(arguments[0]);
@@ -701,7 +720,7 @@ def test_phone(driver, page_path, native, scene):
                 const c = control.getBoundingClientRect();
                 return [box.top >= 0 && box.bottom <= innerHeight + 1 && box.height >= 120,
                         c.top >= view.bottom - 1 && c.bottom <= innerHeight + 1];""", id)
-            check(f"phone: the preview and #{id} in sight together", seen, [True, True])
+            check(f"{as_what}: the preview and #{id} in sight together", seen, [True, True])
     finally:
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
@@ -868,7 +887,7 @@ def main(argv):
             test_zoom(page, native, scene)
             test_comparison(page, native, scene)
             test_long_tasks(page, native, work)
-            test_phone(session.driver, page_path, native, scene)
+            test_phone(session.driver, page_path, scene)
             asked = page_requests(session.driver.get_log("performance"), url)
             check("the page asked only for file:, data: and blob: URLs",
                   [u[:80] for u in asked if not u.startswith(LOCAL)], [])
