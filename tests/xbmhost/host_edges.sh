@@ -164,7 +164,9 @@ if cc -m32 -shared -fPIC -o chmod_fails.so chmod_fails.c 2> /dev/null; then
     case $out in *.pbm) words="load icon.xbm $out" ;; *) words="save icon.pbm $out" ;; esac
     status=0
     # shellcheck disable=SC2086
-    LD_PRELOAD="$PWD/chmod_fails.so" "$host" $words 2> stderr.txt || status=$?
+    # (A sanitizer's runtime, which wants to come first, is told to let it be.)
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+      LD_PRELOAD="$PWD/chmod_fails.so" "$host" $words 2> stderr.txt || status=$?
     [ $status -eq 1 ] || fail "$words with chmod failing answered $status"
     grep -qx "$out: cannot give the new file the permissions of the old (Operation not permitted)" \
       stderr.txt || fail "$words with chmod failing: $(cat stderr.txt)"

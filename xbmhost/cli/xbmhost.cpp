@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "xbmfilter_version.h"
 
 // The module's folder from this program's, in an installed tree.
@@ -78,7 +79,8 @@ int run(const XbmModule* module, const CommandLine& line) {
 
 int standardOutputFailed(int error) {
     if (error != 0) {
-        fprintf(stderr, "xbmhost: cannot write to standard output: %s\n", strerror(error));
+        fprintf(stderr, "xbmhost: cannot write to standard output: %s\n",
+                systemReason(errnoError(error)).c_str());
     } else {
         fprintf(stderr, "xbmhost: cannot write to standard output\n");
     }

@@ -8,6 +8,7 @@
 
 #include "base/module_calls.h"
 #include "convert/picture_bits.h"
+#include "formats/picture_read.h"
 #include "formats/netpbm.h"
 #include "output/staging_folder.h"
 #include "output/stream_output.h"
@@ -106,8 +107,14 @@ bool pictureBitsOf(const std::string& in, const std::string& label, const Conver
     const std::string& notes = held.notes;
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         *warnings += "xbmhost: warning: " + label + ": " + notes.substr(at, end + 1 - at);
-    if (!ok) *message = label + ": " + why;
-    return ok;
+    if (ok) return true;
+    // A folder opens, and then cannot be read: it says what it is.
+    FileKind kind = FileKind::Other;
+    if (sourceFailed(&source) && why == UNREADABLE_REASON && in != "-" &&
+        !failed(fileKindOf(in, true, &kind)) && kind == FileKind::Folder)
+        why = "is a folder, not a picture";
+    *message = label + ": " + why;
+    return false;
 }
 
 // The module's reasons, with the system's words where a file call failed.

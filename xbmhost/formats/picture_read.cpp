@@ -6,7 +6,6 @@
 #include "formats/picture_kinds.h"
 #include "formats/picture_readers.h"
 #include "formats/png_io.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -30,16 +29,9 @@ const char* claimedFormat(const std::string& name) {
     return nullptr;
 }
 
-// A file whose bytes cannot be read: a folder says so.
-bool unreadable(const std::string& name, std::string* error) {
-    FileKind fileKind = FileKind::Other;
-    const bool folder = name != "-" && !failed(fileKindOf(name, true, &fileKind)) &&
-                        fileKind == FileKind::Folder;
-    *error = folder ? "is a folder, not a picture" : "the file cannot be read";
-    return false;
-}
-
 } // namespace
+
+const char* const UNREADABLE_REASON = "the file cannot be read";
 
 int32_t pictureSideNeeded(const PictureSteps& steps) {
     return steps.resize.width > steps.resize.height ? steps.resize.width : steps.resize.height;
@@ -53,7 +45,10 @@ bool pictureRead(ByteSource* in, const std::string& name, ImageFormat given, int
     // ended.
     const uint8_t* start = nullptr;
     const size_t length = sourcePeek(in, &start);
-    if (length == 0 && sourceFailed(in)) return unreadable(name, error);
+    if (length == 0 && sourceFailed(in)) {
+        *error = UNREADABLE_REASON;
+        return false;
+    }
     const PictureKind kind = pictureKindOf(start, length);
     PictureKind reader = kind;
     if (given == ImageFormat::Png) reader = PictureKind::Png;

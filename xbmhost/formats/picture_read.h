@@ -16,6 +16,9 @@
 // resize shrinks it (see jpegRead).
 int32_t pictureSideNeeded(const PictureSteps& steps);
 
+// What pictureRead answers when the first bytes cannot be read at all.
+extern const char* const UNREADABLE_REASON;
+
 // Reads the picture in holds, from its first byte. name is the input's name ("-" for standard
 // input), for the format its extension claims. A format given (--format png,
 // pbm or pnm) is read as that format whatever the bytes. Transparent pixels
