@@ -51,10 +51,10 @@ only_ours() { # FOLDER PATTERN...: true when every entry of FOLDER matches a pat
 }
 if [ -e "$out" ] || [ -L "$out" ]; then
   [ -d "$out" ] && [ ! -L "$out" ] || refuse "$out is not a folder"
-  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.zip' 'xbmfilter_*.debian.tar.xz' \
+  stray=$(only_ours "$out" 'xbmfilter*.tar.gz' 'xbmfilter*.tgz' 'xbmfilter*.zip' 'xbmfilter_*.debian.tar.xz' \
     'xbmfilter_*.dsc' 'xbmfilter*.deb' 'xbmhost_*.deb' 'xbmhost-dbgsym_*.deb' SHA256SUMS) ||
     refuse "$out holds $stray, which dist did not make"
-  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.zip "$out"/xbmfilter_*.debian.tar.xz \
+  rm -f -- "$out"/xbmfilter*.tar.gz "$out"/xbmfilter*.tgz "$out"/xbmfilter*.zip "$out"/xbmfilter_*.debian.tar.xz \
     "$out"/xbmfilter_*.dsc "$out"/xbmfilter*.deb "$out"/xbmhost_*.deb "$out"/xbmhost-dbgsym_*.deb \
     "$out"/SHA256SUMS
 fi
@@ -138,6 +138,7 @@ cmake -S "$root" -B "$web_build" -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cm
   -DXBM_WEB_FETCH=OFF >"$work/wasm-configure.log"
 cmake --build "$web_build" -j "$jobs" >"$work/wasm-build.log"
 XBM_WEB_BUILD="$web_build" XBM_WEB_SOURCES="$web_sources" "$root/web/dist-web.sh" "$out" "$version"
+XBM_WEB_SOURCES="$web_sources" "$root/web/package/pack.sh" "$web_build/web/xbmfilter.mjs" "$out" "$version"
 
 # Last, the checksums of everything above: the names are listed before the
 # list's own file exists, which is made beside the folder and moved in.

@@ -5,9 +5,12 @@
 
 #include <new>
 
-GlueAnswer* answerRefusal(const std::string& message) {
+GlueAnswer* answerRefusal(const std::string& message, MessageAbout about) {
     GlueAnswer* answer = new (std::nothrow) GlueAnswer;
-    if (answer != nullptr) answer->message = message;
+    if (answer != nullptr) {
+        answer->message = message;
+        answer->about = about;
+    }
     return answer;
 }
 

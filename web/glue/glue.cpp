@@ -23,6 +23,7 @@
 #include "convert/convert_steps.h"
 #include "convert/picture_bits.h"
 #include "formats/picture_kinds.h"
+#include "jpeg_size.h"
 #include "memory_kernel.h"
 #include "memory_needs.h"
 #include "output/flash_text.h"
@@ -102,7 +103,8 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
                            const char* output) {
     CommandLine line;
     std::string why;
-    if (!parseOptions(words, wordsSize, output, &line, &why)) return answerRefusal(why);
+    if (!parseOptions(words, wordsSize, output, &line, &why))
+        return answerRefusal(why, MessageAbout::Options);
     const ConvertOptions& options = line.convert;
     HostBitmap bits;
     if (!heldPictureBits(&p->held, options, memoryHolds, &bits, &why)) return answerRefusal(why);
@@ -110,7 +112,7 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
     const int32_t res = hostSaveImage(&MODULE, identifier.c_str(), bits, options.save);
     if (res != RES_OK) {
         memoryFileRemove(identifier);
-        return answerRefusal(refusalReason(res));
+        return answerRefusal(refusalReason(res), MessageAbout::Output);
     }
     const uint8_t* text = nullptr;
     size_t size = 0;
@@ -137,8 +139,10 @@ GlueAnswer* convertPicture(GluePicture* p, const char* words, uint32_t wordsSize
 extern "C" {
 
 // The picture's bytes, malloc'd by the caller and taken over; null when no
-// memory is left (then the bytes are freed).
-EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) {
+// memory is left (then the bytes are freed). name: the input's file name as
+// xbmhost would be given it, for the messages that depend on it (an empty
+// .png is "not a PNG picture"), or null.
+EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size, const char* name) {
     GluePicture* p = new (std::nothrow) GluePicture;
     if (p == nullptr) {
         free(bytes);
@@ -146,18 +150,50 @@ EMSCRIPTEN_KEEPALIVE GluePicture* xbmPictureOpen(uint8_t* bytes, uint32_t size) 
     }
     p->bytes = bytes;
     heldPictureOfBytes(&p->held, bytes, size);
+    if (name != nullptr) p->held.name = name;
     return p;
 }
 
-// Decodes the picture as a conversion without options would: its size, or
-// the reason it cannot be read.
+// The picture's size, or the reason it cannot be read. A JPEG's comes from
+// its header, and the first conversion decodes it at the scale its size
+// needs; any other picture is decoded as a conversion without options
+// would, which the first conversion takes as it is.
 EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureRead(GluePicture* p) {
+    int32_t width = 0, height = 0;
     std::string why;
+    if (p->held.jpeg && jpegHeaderSize(p->held.bytes, p->held.size, &width, &height) &&
+        greyImageSizeAllowed(width, height, &why)) {
+        p->held.storedWidth = width;
+        p->held.storedHeight = height;
+        return answerBytes(nullptr, 0, width, height);
+    }
     if (!heldPictureRead(&p->held, ConvertOptions(), &why)) return answerRefusal(why);
     const Picture& picture = p->held.picture;
     GlueAnswer* answer = answerBytes(nullptr, 0, pictureWidth(picture), pictureHeight(picture));
     if (answer != nullptr && answer->message.empty()) answer->warnings = p->held.notes;
     return answer;
+}
+
+// The picture as the last conversion shaped it (turned, mirrored, resized
+// onto its bars), before its tone: a grey level a pixel, for a page to show
+// beside the result.
+EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmPictureShaped(const GluePicture* p) {
+    if (!p->held.shaped) return answerRefusal("the picture is not converted yet");
+    const Picture& shape = p->held.shape;
+    const int32_t width = pictureWidth(shape), height = pictureHeight(shape);
+    if (!shape.oneBit)
+        return answerBytes(shape.grey.level.data(), shape.grey.level.size(), width, height);
+    std::string why;
+    if (!memoryAllows(2 * static_cast<uint64_t>(width) * static_cast<uint64_t>(height), &why))
+        return answerRefusal("the picture (" + imageSizeText(width, height) + ") " + why);
+    // 1-bit rows, a set bit black and the first pixel in a byte's high bit.
+    std::vector<uint8_t> levels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const size_t stride = static_cast<size_t>(hostRowLength(width));
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+            levels[y * static_cast<size_t>(width) + x] =
+                (shape.bits.bits[y * stride + x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+    return answerBytes(levels.data(), levels.size(), width, height);
 }
 
 // words: the options as xbmhost's words, each ended by a NUL; output: the
@@ -179,7 +215,7 @@ EMSCRIPTEN_KEEPALIVE GlueAnswer* xbmLoad(const uint8_t* bytes, uint32_t size, co
     const bool rows = strcmp(format, "rows") == 0;
     const ImageFormat f = formatNamed(format);
     if (!rows && f != ImageFormat::Png && f != ImageFormat::Pbm)
-        return answerRefusal("--format is pbm or png");
+        return answerRefusal("--format is pbm or png", MessageAbout::Options);
     if (!memoryFilePut(XBM_NAME, bytes, size))
         return answerRefusal("not enough memory for the file");
     FltFileInfo info;
@@ -270,6 +306,10 @@ EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerWidth(const GlueAnswer* a) {
 }
 EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerHeight(const GlueAnswer* a) {
     return a->height;
+}
+// What a refusal's message is about (MessageAbout).
+EMSCRIPTEN_KEEPALIVE int32_t xbmAnswerAbout(const GlueAnswer* a) {
+    return static_cast<int32_t>(a->about);
 }
 // Null on success.
 EMSCRIPTEN_KEEPALIVE const char* xbmAnswerMessage(const GlueAnswer* a) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the page against the native converter in one run: a 4000 x 3000 PNG
-to 128 x 64 with Floyd-Steinberg, chosen in the page (read, decoded and
-converted in its worker, the preview drawn) and converted by `xbmhost
+and JPEG to 128 x 64 with Floyd-Steinberg, chosen in the page (read, decoded
+and converted in its worker, the preview drawn) and converted by `xbmhost
 convert`; then the time from one control changed on the decoded picture to
 the preview drawn again. Prints medians; holds nothing to a bound.
 
@@ -92,53 +92,47 @@ def native_once(xbmhost, picture, out):
     return time.perf_counter() - start
 
 
-def main(argv):
-    if len(argv) not in (2, 3):
-        sys.exit(__doc__.strip())
-    page_path, xbmhost = (os.path.abspath(a) for a in argv[:2])
-    rounds = int(argv[2]) if len(argv) == 3 else 7
-    work = tempfile.mkdtemp(prefix="xbm-page-bench-")
-    try:
-        picture = os.path.join(work, "photo.png")
-        with open(picture, "wb") as f:
-            f.write(pictures.large_photo(WIDTH, HEIGHT))
-        out = os.path.join(work, "photo.xbm")
-        session = browser.Browser()
-        try:
-            driver = session.driver
-            driver.get("file://" + page_path)
-            Select(driver.find_element(By.ID, "resize")).select_by_value("fit")
-            for id, value in (("width", "128"), ("height", "64")):
-                field = driver.find_element(By.ID, id)
-                field.clear()
-                field.send_keys(value)
-            Select(driver.find_element(By.ID, "dither")).select_by_value("floyd-steinberg")
-            driver.execute_script(STOPWATCH)
-            file_input = driver.find_element(By.ID, "file")
-            dither = Select(driver.find_element(By.ID, "dither"))
-            timed(driver, lambda: file_input.send_keys(picture))  # the first compiles and warms up
-            page, native, follow = [], [], []
-            # Interleaved, so that the machine's load falls on both alike.
-            for i in range(rounds):
-                native.append(native_once(xbmhost, picture, out))
-                page.append(timed(driver, lambda: file_input.send_keys(picture)))
-                method = "atkinson" if i % 2 == 0 else "floyd-steinberg"
-                follow.append(timed(driver, lambda: dither.select_by_value(method)))
-            if dither.first_selected_option.get_attribute("value") != "floyd-steinberg":
-                timed(driver, lambda: dither.select_by_value("floyd-steinberg"))
-            text = driver.find_element(By.ID, "text").get_attribute("value").encode()
-            api = api_alone(driver, picture, rounds)
-        finally:
-            session.quit()
-        with open(out, "rb") as f:
-            same = f.read() == text
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+KINDS = [("PNG", "photo.png", lambda: pictures.large_photo(WIDTH, HEIGHT)),
+         ("JPEG", "photo.jpg", lambda: pictures.large_photo_jpeg(WIDTH, HEIGHT))]
 
-    def line(label, times):
-        return (f"{label:58} median {statistics.median(times) * 1000:7.1f} ms"
-                f"  (min {min(times) * 1000:.1f}, max {max(times) * 1000:.1f})")
-    print(f"{WIDTH} x {HEIGHT} PNG to 128 x 64, Floyd-Steinberg, {rounds} rounds interleaved")
+
+def line(label, times):
+    return (f"{label:58} median {statistics.median(times) * 1000:7.1f} ms"
+            f"  (min {min(times) * 1000:.1f}, max {max(times) * 1000:.1f})")
+
+
+def bench(page_path, xbmhost, work, label, picture, rounds):
+    out = os.path.join(work, "photo.xbm")
+    session = browser.Browser()
+    try:
+        driver = session.driver
+        driver.get("file://" + page_path)
+        Select(driver.find_element(By.ID, "resize")).select_by_value("fit")
+        for id, value in (("width", "128"), ("height", "64")):
+            field = driver.find_element(By.ID, id)
+            field.clear()
+            field.send_keys(value)
+        Select(driver.find_element(By.ID, "dither")).select_by_value("floyd-steinberg")
+        driver.execute_script(STOPWATCH)
+        file_input = driver.find_element(By.ID, "file")
+        dither = Select(driver.find_element(By.ID, "dither"))
+        timed(driver, lambda: file_input.send_keys(picture))  # the first compiles and warms up
+        page, native, follow = [], [], []
+        # Interleaved, so that the machine's load falls on both alike.
+        for i in range(rounds):
+            native.append(native_once(xbmhost, picture, out))
+            page.append(timed(driver, lambda: file_input.send_keys(picture)))
+            method = "atkinson" if i % 2 == 0 else "floyd-steinberg"
+            follow.append(timed(driver, lambda: dither.select_by_value(method)))
+        if dither.first_selected_option.get_attribute("value") != "floyd-steinberg":
+            timed(driver, lambda: dither.select_by_value("floyd-steinberg"))
+        text = driver.find_element(By.ID, "text").get_attribute("value").encode()
+        api = api_alone(driver, picture, rounds)
+    finally:
+        session.quit()
+    with open(out, "rb") as f:
+        same = f.read() == text
+    print(f"{WIDTH} x {HEIGHT} {label} to 128 x 64, Floyd-Steinberg, {rounds} rounds interleaved")
     print(line("native xbmhost convert (whole process)", native))
     print(line("page: file chosen -> preview drawn (read, decode, convert)", page))
     print(line("page: dither changed on the decoded picture -> preview", follow))
@@ -153,8 +147,26 @@ def main(argv):
     ratio = statistics.median(page) / statistics.median(native)
     print(f"page / native: {ratio:.2f} (target: at most 1.5)")
     print(f"follow-up: {statistics.median(follow) * 1000:.1f} ms (target: at most 100 ms)")
-    print(f"the page's bytes equal the native converter's: {'yes' if same else 'NO'}")
-    return 0 if same else 1
+    print(f"the page's bytes equal the native converter's: {'yes' if same else 'NO'}", flush=True)
+    return same
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        sys.exit(__doc__.strip())
+    page_path, xbmhost = (os.path.abspath(a) for a in argv[:2])
+    rounds = int(argv[2]) if len(argv) == 3 else 7
+    work = tempfile.mkdtemp(prefix="xbm-page-bench-")
+    all_same = True
+    try:
+        for label, name, make in KINDS:
+            picture = os.path.join(work, name)
+            with open(picture, "wb") as f:
+                f.write(make())
+            all_same = bench(page_path, xbmhost, work, label, picture, rounds) and all_same
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0 if all_same else 1
 
 
 if __name__ == "__main__":

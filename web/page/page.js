@@ -7,20 +7,34 @@ const $ = (id) => document.getElementById(id);
 const state = {
   picture: null,  // { name, base, file } of the file chosen last
   opened: null,   // the picture the worker holds decoded, or null
-  result: null,   // { xbm, width, height, bits } shown now
+  result: null,   // { xbm, width, height, warnings, reduction, options } shown now
   settings: "{}", // the options last asked for, as JSON
   running: false, // a refresh is under way
   again: false,   // something changed during it: go round once more
   shown: 0,       // results and refusals shown so far (data-shown on #result)
+  zoom: null,     // screen pixels per result pixel; null: fit the box
+  part: 0,        // the part of a long text shown
+  original: null, // the place the original was last drawn for, as JSON
+  known: {},      // options newer than some builds of the converter: whether this one takes each
 };
 
-// Set bits and clear bits in the preview: paper, and a display's lit pixels.
-const POLARITY = {
-  paper: { set: [0, 0, 0], clear: [255, 255, 255] },
-  lit: { set: [214, 236, 255], clear: [12, 16, 22] },
+// Set bits and clear bits in the preview, as [r, g, b]: paper, and the lit
+// pixels of common displays on their dark glass. A yellow-blue OLED (the
+// two-colour 128 x 64 modules) has its first 16 rows yellow.
+const DISPLAYS = {
+  paper: { set: [0, 0, 0], clear: [255, 255, 255], top: null },
+  white: { set: [236, 242, 248], clear: [14, 16, 20], top: null },
+  blue: { set: [70, 170, 255], clear: [10, 14, 24], top: null },
+  "yellow-blue": { set: [70, 170, 255], clear: [10, 14, 24], top: { rows: 16, set: [255, 214, 40] } },
 };
 const DEFAULT_THRESHOLD = 128;
-const LARGEST_PREVIEW_SIDE = 16384; // a canvas larger than this is not drawn by every browser
+// Zoom steps: four to a doubling, from 1/256 to 32 screen pixels a pixel.
+const ZOOMS = Array.from({ length: 53 }, (_, i) => 2 ** ((i - 32) / 4));
+// A text longer than this is shown a part at a time, each part ending at a
+// line's end: the browser lays out a part quickly, and a whole text of
+// hundreds of megabytes not at all. Copy and Download give all of it.
+const TEXT_WHOLE_MOST = 1 << 20;
+const TEXT_PART = 1 << 18;
 
 // ---- the worker -------------------------------------------------------------
 
@@ -42,7 +56,7 @@ function startWorker() {
     if (request === undefined) return;
     waiting.delete(event.data.id);
     if (event.data.ok) request.resolve(event.data);
-    else request.reject(new Error(event.data.message));
+    else request.reject(Object.assign(new Error(event.data.message), { about: event.data.about }));
   };
   started.onerror = (event) => {
     event.preventDefault();
@@ -92,7 +106,7 @@ function readOptions() {
   const background = $("background").value;
   if (background === "black") options.background = "black";
   if (background === "colour") options.background = $("background-colour").value;
-  if ($("keep-orientation").checked) options.keepOrientation = true;
+  if (state.known.keepOrientation && $("keep-orientation").checked) options.keepOrientation = true;
   if ($("rotate").value !== "") options.rotate = Number($("rotate").value);
   if ($("flip").value !== "") options.flip = $("flip").value;
   const resize = resizeText();
@@ -109,6 +123,7 @@ function readOptions() {
   }
   if ($("invert").checked) options.invert = true;
   if ($("descending").checked) options.descending = true;
+  if (state.known.progmem && $("progmem").checked) options.progmem = true;
   return options;
 }
 
@@ -182,28 +197,43 @@ async function step() {
   const started = performance.now();
   try {
     if (state.opened !== picture.info) {
-      const info = await call({ kind: "open", file: picture.file, name: picture.name });
+      const shownAs = $("display").value;
+      const info = await call({ kind: "open", file: picture.file, name: picture.name, display: DISPLAYS[shownAs] });
       if (state.picture !== picture) return;
+      info.display = shownAs;
       picture.info = info;
       state.opened = info;
       describePicture(picture);
       updateControls();
     }
     if (picture.info.kind === "xbm") {
-      show(picture.info, performance.now() - started);
+      // The first preview came with the file; another is drawn again.
+      const shownAs = picture.info.image === undefined ? $("display").value : picture.info.display;
+      const image = picture.info.image ?? (await call({ kind: "draw", display: DISPLAYS[shownAs] })).image;
+      delete picture.info.image;
+      if (state.picture !== picture) return;
+      show({ ...picture.info, image, options: null, display: shownAs }, performance.now() - started);
       return;
     }
     const options = readOptions();
     $("command").textContent = commandLine(options, picture);
-    const result = await call({ kind: "convert", options: { ...options, output: picture.base + ".xbm" } });
+    const shownAs = $("display").value;
+    const result = await call({
+      kind: "convert",
+      options: { ...options, output: picture.base + ".xbm" },
+      display: DISPLAYS[shownAs],
+    });
     if (state.picture !== picture) return;
-    show(result, performance.now() - started);
+    show({ ...result, options, display: shownAs }, performance.now() - started);
+    await drawOriginal();
   } catch (error) {
     if (state.picture !== picture) return;
-    // As xbmhost says it: a picture it cannot read after the file's name, a
-    // setting it does not take on its own.
+    // As xbmhost says it: what is wrong with the picture after its file's
+    // name (the output's, for the output), a setting it does not take on
+    // its own.
     if (picture.info !== undefined) {
-      refuse(error.message);
+      const subject = { picture: picture.name, output: picture.base + ".xbm" }[error.about];
+      refuse(subject === undefined ? error.message : `${subject}: ${error.message}`);
       return;
     }
     if (!error.stopped) {
@@ -221,27 +251,44 @@ function describePicture(picture) {
     `${picture.name}: ${info.width} × ${info.height}, ${what} (${picture.file.size.toLocaleString("en")} bytes)`;
 }
 
+const count = (n) => n.toLocaleString("en");
+
 function show(result, milliseconds) {
+  const image = result.image;
+  delete result.image;
   state.result = result;
+  state.part = 0;
+  state.original = null;
   $("message").textContent = "";
-  $("text").value = new TextDecoder().decode(result.xbm);
+  showText();
+  // What the device stores: a bit a pixel, each row whole bytes.
+  const bitmapBytes = Math.ceil(result.width / 8) * result.height;
   $("result-info").textContent =
-    `${result.width} × ${result.height}, ${result.xbm.length.toLocaleString("en")} bytes of C text` +
+    `${result.width} × ${result.height}: ${count(bitmapBytes)} bytes of bitmap, ` +
+    `${count(result.xbm.length)} bytes of C text` +
     (state.picture.info.kind === "xbm" ? "" : `, converted in ${Math.round(milliseconds)} ms`) +
-    (previewable(result) ? "" : "; too large to preview") +
+    (result.reduction > 1 ? `; the preview is drawn at 1/${result.reduction}` : "") +
     // What xbmhost would warn of, such as a GIF's later frames left out.
     (result.warnings ?? []).map((line) => `. Warning: ${line}`).join("");
-  drawPreview();
+  placeImage($("preview"), image);
+  $("preview").dataset.display = result.display;
+  if (result.display !== $("display").value) redraw(); // changed while it was converted
+  showOriginalState();
+  layout();
   for (const id of ["copy", "download", "download-png"]) $(id).disabled = false;
   markShown();
 }
 
 function refuse(message) {
   state.result = null;
+  state.original = null;
   $("message").textContent = message;
-  $("text").value = "";
+  showText();
   $("result-info").textContent = "";
-  drawPreview();
+  placeImage($("preview"), null);
+  placeImage($("original"), null);
+  showOriginalState();
+  layout();
   for (const id of ["copy", "download", "download-png"]) $(id).disabled = true;
   markShown();
 }
@@ -251,55 +298,319 @@ function markShown() {
   $("result").dataset.shown = String(state.shown);
 }
 
-// ---- the preview --------------------------------------------------------------
+// ---- the text -------------------------------------------------------------------
 
-// The canvas holds one pixel per XBM pixel; the zoom only scales it on
-// screen, so the canvas reads back as the XBM's pixels.
-function drawPreview() {
-  const canvas = $("preview");
-  const result = state.result;
-  if (result === null || !previewable(result)) {
-    canvas.width = 0;
-    canvas.height = 0;
+// The part of the text that starts at or after `at`, at a line's start (or
+// at `at` itself in a line longer than a part).
+function lineStartFrom(xbm, at) {
+  if (at <= 0) return 0;
+  if (at >= xbm.length) return xbm.length;
+  // Looked for within a part's length only: a text without line ends is
+  // not scanned to its end on this thread.
+  const end = xbm.subarray(at - 1, at + TEXT_PART).indexOf(0x0a);
+  return end < 0 ? at : at + end;
+}
+
+function showText() {
+  const xbm = state.result?.xbm;
+  const text = $("text");
+  if (xbm === undefined) {
+    text.value = "";
+    $("parts").hidden = true;
     return;
   }
-  const { width, height, bits } = result;
-  const colours = POLARITY[$("polarity").value];
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext("2d");
-  const image = context.createImageData(width, height);
-  const stride = Math.ceil(width / 8);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const set = (bits[y * stride + (x >> 3)] >> (7 - (x & 7))) & 1;
-      const colour = set ? colours.set : colours.clear;
-      const at = 4 * (y * width + x);
-      image.data[at] = colour[0];
-      image.data[at + 1] = colour[1];
-      image.data[at + 2] = colour[2];
-      image.data[at + 3] = 255;
+  if (xbm.length <= TEXT_WHOLE_MOST) {
+    text.value = new TextDecoder().decode(xbm);
+    $("parts").hidden = true;
+    return;
+  }
+  const parts = Math.ceil(xbm.length / TEXT_PART);
+  state.part = Math.max(0, Math.min(parts - 1, state.part));
+  const from = lineStartFrom(xbm, state.part * TEXT_PART);
+  const to = lineStartFrom(xbm, (state.part + 1) * TEXT_PART);
+  text.value = new TextDecoder().decode(xbm.subarray(from, to));
+  text.scrollTop = 0;
+  $("part-info").textContent =
+    `Part ${count(state.part + 1)} of ${count(parts)} (bytes ${count(from + 1)}–${count(to)} of ${count(xbm.length)}); ` +
+    "Copy and Download take the whole text.";
+  $("part-previous").disabled = state.part === 0;
+  $("part-next").disabled = state.part === parts - 1;
+  $("parts").hidden = false;
+}
+
+function turnPart(by) {
+  state.part += by;
+  showText();
+}
+
+// ---- the preview --------------------------------------------------------------
+
+// The canvas holds the worker's bitmap: one pixel a result pixel, or one a
+// square of them for a preview drawn reduced. The zoom only scales it on
+// screen.
+function placeImage(canvas, image) {
+  const context = canvas.getContext("bitmaprenderer");
+  canvas.width = image?.width ?? 0;
+  canvas.height = image?.height ?? 0;
+  context.transferFromImageBitmap(image);
+}
+
+// The zoom that shows the whole of what is shown inside the box: whole
+// steps from 1× up (so that every pixel is as wide as the next), any
+// fraction below.
+function fitZoom() {
+  const result = state.result;
+  if (result === null) return 1;
+  const box = $("preview-box");
+  const style = getComputedStyle(box);
+  const across = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const down = box.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+  const side = compareMode() === "side";
+  const gap = side ? 16 : 0;
+  const wide = side ? 2 * result.width : result.width;
+  const fit = Math.min((across - gap) / wide, down / result.height, 16);
+  return fit >= 1 ? Math.floor(fit) : Math.max(ZOOMS[0], fit);
+}
+
+function zoomNow() {
+  return state.zoom ?? fitZoom();
+}
+
+function compareMode() {
+  return state.result === null || state.opened?.kind === "xbm" ? "result" : $("compare").value;
+}
+
+// Sizes and places the canvases for the zoom and the comparison chosen.
+function layout() {
+  const result = state.result;
+  const stage = $("stage");
+  const mode = compareMode();
+  const zoom = zoomNow();
+  stage.className = "stage" + (mode === "result" ? "" : " " + mode) + (zoom >= 1 ? " pixels" : "");
+  $("split-row").hidden = mode !== "split";
+  $("original").hidden = mode === "result";
+  $("zoom-level").textContent = (state.zoom === null ? "fit " : "") + zoomText(zoom);
+  $("zoom-out").disabled = result === null || zoom <= ZOOMS[0];
+  $("zoom-in").disabled = result === null || zoom >= ZOOMS[ZOOMS.length - 1];
+  if (result === null) {
+    stage.style.width = stage.style.height = "";
+    return;
+  }
+  const width = `${result.width * zoom}px`;
+  const height = `${result.height * zoom}px`;
+  for (const canvas of [$("preview"), $("original")]) {
+    canvas.style.width = width;
+    canvas.style.height = height;
+  }
+  stage.style.width = mode === "side" ? "" : width;
+  stage.style.height = mode === "side" ? "" : height;
+  const split = Number($("split").value);
+  stage.style.setProperty("--split", `${split}%`);
+  $("original").style.clipPath = mode === "split" ? `inset(0 ${100 - split}% 0 0)` : "";
+  $("preview").setAttribute("aria-label",
+    `Preview of the XBM, ${result.width} × ${result.height}, at ${zoomText(zoom)}`);
+}
+
+function zoomText(zoom) {
+  const percent = zoom * 100;
+  return `${percent >= 10 ? Math.round(percent) : percent.toFixed(1)}%`;
+}
+
+// To `zoom`, keeping the point under (clientX, clientY), or the box's
+// middle, where it was.
+function zoomTo(zoom, clientX, clientY) {
+  if (state.result === null) return;
+  const box = $("preview-box");
+  const before = zoomNow();
+  const frame = box.getBoundingClientRect();
+  const x = (clientX ?? frame.left + box.clientWidth / 2) - frame.left;
+  const y = (clientY ?? frame.top + box.clientHeight / 2) - frame.top;
+  const stage = $("stage").getBoundingClientRect();
+  const px = (x + frame.left - stage.left) / before;
+  const py = (y + frame.top - stage.top) / before;
+  state.zoom = Math.max(ZOOMS[0], Math.min(ZOOMS[ZOOMS.length - 1], zoom));
+  layout();
+  const after = $("stage").getBoundingClientRect();
+  box.scrollLeft += after.left - frame.left + px * state.zoom - x;
+  box.scrollTop += after.top - frame.top + py * state.zoom - y;
+}
+
+// One step in (+1) or out (-1) from the zoom shown, fit included.
+function zoomStep(by, clientX, clientY) {
+  const now = zoomNow();
+  const next = by > 0 ? ZOOMS.find((z) => z > now * 1.001) : ZOOMS.findLast((z) => z < now / 1.001);
+  if (next !== undefined) zoomTo(next, clientX, clientY);
+}
+
+function zoomFit() {
+  state.zoom = null;
+  layout();
+}
+
+// The wheel steps the zoom; a pinch on a touchpad comes as a wheel with
+// Ctrl, in small amounts, and scales smoothly. Pointers: one drags the
+// picture, two pinch.
+function setUpZoom() {
+  const box = $("preview-box");
+  let wheelRest = 0;
+  box.addEventListener("wheel", (event) => {
+    if (state.result === null) return;
+    event.preventDefault();
+    if (event.ctrlKey) {
+      zoomTo(zoomNow() * Math.exp(-event.deltaY / 100), event.clientX, event.clientY);
+      return;
+    }
+    // A line or a page of a wheel, or 100 pixels of a smooth one, is a step.
+    wheelRest += event.deltaMode === 0 ? event.deltaY / 100 : Math.sign(event.deltaY);
+    while (Math.abs(wheelRest) >= 1 - 1e-9) {
+      zoomStep(wheelRest < 0 ? 1 : -1, event.clientX, event.clientY);
+      wheelRest -= Math.sign(wheelRest);
+    }
+  }, { passive: false });
+  const pointers = new Map();
+  let pinch = null;
+  box.addEventListener("pointerdown", (event) => {
+    if (state.result === null || event.button !== 0) return;
+    try {
+      box.setPointerCapture(event.pointerId); // the drag goes on outside the box
+    } catch {
+      // a pointer the browser does not know as active (one made by a script)
+    }
+    pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+    box.classList.add("panning");
+    if (pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      pinch = { distance: Math.hypot(a.x - b.x, a.y - b.y), zoom: zoomNow() };
+    }
+  });
+  box.addEventListener("pointermove", (event) => {
+    const last = pointers.get(event.pointerId);
+    if (last === undefined) return;
+    const now = { x: event.clientX, y: event.clientY };
+    pointers.set(event.pointerId, now);
+    if (pointers.size === 1) {
+      box.scrollLeft -= now.x - last.x;
+      box.scrollTop -= now.y - last.y;
+    } else if (pinch !== null && pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      const distance = Math.hypot(a.x - b.x, a.y - b.y);
+      if (pinch.distance > 0) zoomTo(pinch.zoom * (distance / pinch.distance), (a.x + b.x) / 2, (a.y + b.y) / 2);
+    }
+  });
+  const up = (event) => {
+    pointers.delete(event.pointerId);
+    if (pointers.size < 2) pinch = null;
+    if (pointers.size === 0) box.classList.remove("panning");
+  };
+  // Arrow keys scroll the focused box as the browser does; these zoom.
+  box.addEventListener("keydown", (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const zoom = { "+": 1, "=": 1, "-": -1, "_": -1 }[event.key];
+    if (zoom !== undefined) zoomStep(zoom);
+    else if (event.key === "0") zoomFit();
+    else return;
+    event.preventDefault();
+  });
+  box.addEventListener("pointerup", up);
+  box.addEventListener("pointercancel", up);
+  $("zoom-in").addEventListener("click", () => zoomStep(1));
+  $("zoom-out").addEventListener("click", () => zoomStep(-1));
+  $("zoom-fit").addEventListener("click", zoomFit);
+  $("zoom-one").addEventListener("click", () => zoomTo(1));
+  $("split").addEventListener("input", layout);
+  $("compare").addEventListener("change", async () => {
+    layout();
+    await drawOriginal();
+  });
+  $("display").addEventListener("change", redraw);
+  window.addEventListener("resize", () => { if (state.zoom === null) layout(); });
+}
+
+// The result in the colours chosen, drawn again by the worker from the
+// rows of the last conversion. The worker answers in order: when this
+// answer comes, the result shown is the one it drew.
+async function redraw() {
+  if (state.result === null) return;
+  const chosen = $("display").value;
+  try {
+    const answer = await call({ kind: "draw", display: DISPLAYS[chosen] });
+    if (state.result === null) {
+      answer.image.close();
+      return;
+    }
+    placeImage($("preview"), answer.image);
+    $("preview").dataset.display = state.result.display = chosen;
+  } catch (error) {
+    if (state.result !== null) $("message").textContent = error.message;
+  }
+}
+
+// ---- the original ---------------------------------------------------------------
+
+// Where the converter's steps put the picture in the result: turned,
+// mirrored, then resized into its box (inside bars for a fit of another
+// shape), as xbmhost's steps do.
+function placeOf(info, options) {
+  const rotate = Number(options.rotate ?? 0);
+  const turned = rotate === 90 || rotate === 270;
+  const w = turned ? info.height : info.width;
+  const h = turned ? info.width : info.height;
+  // a * b / c rounded, at least 1, as the converter keeps sides in proportion.
+  const scaled = (a, b, c) => Math.max(1, Math.floor((2 * a * b + c) / (2 * c)));
+  let boxW = w, boxH = h, innerW = w, innerH = h;
+  const resize = /^(\d*)x(\d*)(!?)$/.exec(options.resize ?? "");
+  if (resize !== null) {
+    const askedW = Number(resize[1] || 0), askedH = Number(resize[2] || 0);
+    boxW = askedW || scaled(w, askedH, h);
+    boxH = askedH || scaled(h, askedW, w);
+    innerW = boxW;
+    innerH = boxH;
+    if (resize[3] === "" && askedW > 0 && askedH > 0) {
+      if (w * boxH > h * boxW) innerH = scaled(h, boxW, w);
+      else innerW = scaled(w, boxH, h);
     }
   }
-  context.putImageData(image, 0, 0);
-  const zoom = zoomFor(width, height);
-  canvas.style.width = `${width * zoom}px`;
-  canvas.style.height = `${height * zoom}px`;
-  canvas.setAttribute("aria-label", `Preview of the XBM, ${width} × ${height}, at ${zoom}×`);
+  const background = options.background ?? "white";
+  return {
+    width: boxW, height: boxH,
+    left: Math.floor((boxW - innerW) / 2), top: Math.floor((boxH - innerH) / 2),
+    innerWidth: innerW, innerHeight: innerH,
+    rotate, flip: options.flip ?? "",
+    background: /^#[0-9a-f]{6}$/i.test(background) || background === "black" ? background : "white",
+    orientation: options.keepOrientation ? "none" : "from-image",
+  };
 }
 
-function previewable(result) {
-  return result.width <= LARGEST_PREVIEW_SIDE && result.height <= LARGEST_PREVIEW_SIDE;
+// The original beside or under the result, when the comparison asks for it
+// and the steps moved it since it was drawn.
+async function drawOriginal() {
+  const result = state.result;
+  const info = state.opened;
+  if (result === null || result.options === null || compareMode() === "result") return;
+  const place = { ...placeOf(info, result.options), reduction: result.reduction };
+  if (place.width !== result.width || place.height !== result.height) return; // not placed as the converter did
+  const key = JSON.stringify(place);
+  if (state.original === key) return;
+  state.original = key;
+  try {
+    const answer = await call({ kind: "original", place });
+    if (state.result !== result) {
+      answer.image.close();
+      return;
+    }
+    placeImage($("original"), answer.image);
+    $("original-info").hidden = true;
+  } catch (error) {
+    if (state.result !== result) return;
+    placeImage($("original"), null);
+    $("original-info").textContent = error.message;
+    $("original-info").hidden = false;
+  }
+  $("original").dataset.place = key;
 }
 
-// "fit": the largest whole zoom, up to 16, that keeps the picture inside the box.
-function zoomFor(width, height) {
-  const chosen = $("zoom").value;
-  if (chosen !== "fit") return Number(chosen);
-  const box = $("preview-box");
-  const across = Math.floor((box.clientWidth - 24) / width);
-  const down = Math.floor((window.innerHeight * 0.6 - 24) / height);
-  return Math.max(1, Math.min(16, across, down));
+function showOriginalState() {
+  if (state.result === null || compareMode() === "result") $("original-info").hidden = true;
 }
 
 // ---- pictures in --------------------------------------------------------------
@@ -364,13 +675,22 @@ function saveFile(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// The text as the file holds it: the textarea's value has its line ends
-// made LF, and an XBM dropped in may have CRLF.
+// The text as the file holds it, whole (the textarea may hold a part, and
+// its value has line ends made LF where an XBM dropped in may have CRLF).
+// As a Blob, the bytes are not made into a string on this thread.
 async function copyText() {
-  const text = new TextDecoder().decode(state.result.xbm);
+  const xbm = state.result.xbm;
   try {
-    await navigator.clipboard.writeText(text);
+    if (typeof ClipboardItem === "function") {
+      await navigator.clipboard.write([new ClipboardItem({ "text/plain": new Blob([xbm], { type: "text/plain" }) })]);
+    } else {
+      await navigator.clipboard.writeText(new TextDecoder().decode(xbm));
+    }
   } catch {
+    if (!$("parts").hidden) {
+      $("result-info").textContent = "The browser did not let the page copy: download the .xbm instead.";
+      return;
+    }
     $("text").select();
     if (!document.execCommand("copy")) {
       $("result-info").textContent = "The browser did not let the page copy: select the text and copy it.";
@@ -397,9 +717,8 @@ function setUpOutput() {
   $("download").addEventListener("click", () =>
     saveFile(state.result.xbm, state.picture.base + ".xbm", "image/x-xbitmap"));
   $("download-png").addEventListener("click", savePng);
-  $("zoom").addEventListener("change", drawPreview);
-  $("polarity").addEventListener("change", drawPreview);
-  window.addEventListener("resize", () => { if ($("zoom").value === "fit") drawPreview(); });
+  $("part-previous").addEventListener("click", () => turnPart(-1));
+  $("part-next").addEventListener("click", () => turnPart(1));
 }
 
 // ---- the controls -------------------------------------------------------------
@@ -430,12 +749,28 @@ function setUpOptions() {
   });
 }
 
+// The controls of options that a converter may not take yet show when this
+// one takes them.
+async function showKnownOptions() {
+  try {
+    const { known } = await call({ kind: "options", names: ["keepOrientation", "progmem"] });
+    state.known = known;
+    for (const field of document.querySelectorAll("[data-option]")) field.hidden = !known[field.dataset.option];
+    state.settings = JSON.stringify(readOptions());
+  } catch {
+    // a converter that cannot answer this converts without them
+  }
+}
+
 setUpInput();
 setUpOptions();
 setUpOutput();
+setUpZoom();
 updateControls();
+layout();
 try {
   worker = startWorker(); // the module compiles while the user picks a picture
+  showKnownOptions();
 } catch (error) {
   refuse(`The converter cannot start: ${error.message}`);
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Remakes the screenshot of the page (docs/web-page.png): a photo converted
-for a 128 x 64 display, shown lit as the display shows it. The PNG is
-written again without loss, with the filter that packs each row best.
+"""Remakes the screenshots of the page: docs/web-page.png (a desktop: a
+photo converted for a 128 x 64 two-colour OLED, the original and the result
+under a split) and docs/web-page-phone.png (a phone, 390 x 844: the preview
+above the controls). Each PNG is written again without loss, with the
+filter that packs each row best.
 
-    screenshot.py PAGE OUT.png
+    screenshot.py PAGE DOCS-DIR
 """
 import os
 import struct
@@ -91,41 +93,65 @@ def packed_png(width, height, rows):
     return pictures.png_of_filtered(width, height, bytes(raw), 2, 8, 9)
 
 
-def main(argv):
-    if len(argv) != 2:
-        sys.exit(__doc__.strip())
-    page_path, out = (os.path.abspath(a) for a in argv)
-    work = tempfile.mkdtemp(prefix="xbm-page-shot-")
-    photo = os.path.join(work, "photo.png")
-    with open(photo, "wb") as f:
-        f.write(pictures.photo())
-    session = browser.Browser(width=1200, height=1100)
+def settle(driver, el, shown):
+    WebDriverWait(driver, 60).until(lambda d: el("result").get_attribute("data-shown") == str(shown) and
+                                    el("result").get_attribute("aria-busy") == "false")
+
+
+def shoot(page_path, photo, phone):
+    session = browser.Browser(width=1200, height=960)
     try:
         driver = session.driver
+        if phone:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
         driver.get("file://" + page_path)
         el = lambda id: driver.find_element(By.ID, id)
         Select(el("resize")).select_by_value("fit")
         Select(el("dither")).select_by_value("floyd-steinberg")
         Select(el("background")).select_by_value("black")
         el("invert").click()
-        Select(el("polarity")).select_by_value("lit")
-        Select(el("zoom")).select_by_value("4")
+        Select(el("display")).select_by_value("yellow-blue" if not phone else "blue")
         el("file").send_keys(photo)
-        WebDriverWait(driver, 60).until(lambda d: el("result").get_attribute("data-shown") == "1" and
-                                        el("result").get_attribute("aria-busy") == "false")
+        settle(driver, el, 1)
+        if not phone:
+            Select(el("compare")).select_by_value("split")
+            WebDriverWait(driver, 60).until(lambda d: d.execute_script(
+                "return state.original !== null && document.getElementById('original').dataset.place === state.original"))
+        else:
+            driver.execute_script("document.getElementById('invert').scrollIntoView({ block: 'end' })")
         driver.execute_script("document.activeElement.blur()")
         time.sleep(0.3)
-        shot = driver.get_screenshot_as_png()
+        return driver.get_screenshot_as_png()
     finally:
         session.quit()
-        os.remove(photo)
-        os.rmdir(work)
+
+
+def write(shot, out):
     packed = packed_png(*rgb_rows(shot))
     partial = out + ".partial"
     with open(partial, "wb") as f:
         f.write(packed)
     os.replace(partial, out)
     print(f"{out}: {len(packed)} bytes (the browser's: {len(shot)})")
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit(__doc__.strip())
+    page_path, docs = (os.path.abspath(a) for a in argv)
+    work = tempfile.mkdtemp(prefix="xbm-page-shot-")
+    photo = os.path.join(work, "photo.png")
+    with open(photo, "wb") as f:
+        f.write(pictures.photo())
+    try:
+        shots = {name: shoot(page_path, photo, phone)
+                 for name, phone in (("web-page.png", False), ("web-page-phone.png", True))}
+    finally:
+        os.remove(photo)
+        os.rmdir(work)
+    for name, shot in shots.items():
+        write(shot, os.path.join(docs, name))
 
 
 if __name__ == "__main__":

@@ -4,15 +4,20 @@
 
 #include "formats/picture_kinds.h"
 #include "formats/picture_read.h"
+#include "formats/picture_readers.h"
 #include "picture/orientation.h"
 
 namespace {
 
-DecodeKey decodeKeyFor(const ConvertOptions& options, bool jpeg) {
+DecodeKey decodeKeyFor(const ConvertOptions& options, const HeldPicture& held) {
     DecodeKey key;
     key.format = options.format;
-    key.sideNeeded =
-        jpeg && options.format == ImageFormat::Unknown ? pictureSideNeeded(options.steps) : 0;
+    const bool jpeg = held.jpeg && options.format == ImageFormat::Unknown;
+    key.sideNeeded = jpeg ? pictureSideNeeded(options.steps) : 0;
+    if (jpeg && held.storedWidth > 0 && held.storedHeight > 0)
+        key.sideNeeded = static_cast<int32_t>(
+            jpegShrinkFor(static_cast<uint32_t>(held.storedWidth),
+                          static_cast<uint32_t>(held.storedHeight), key.sideNeeded));
     key.background = options.steps.background;
     key.keepOrientation = options.keepOrientation;
     return key;
@@ -135,7 +140,7 @@ bool heldPictureRead(HeldPicture* p, const ConvertOptions& options, std::string*
         p->decoded = readOnce(p, options, &p->picture, why);
         return p->decoded;
     }
-    DecodeKey key = decodeKeyFor(options, p->jpeg);
+    DecodeKey key = decodeKeyFor(options, *p);
     if (p->opaque) key.background = 255;
     if (p->decoded && p->key == key) return true;
     p->shaped = false;

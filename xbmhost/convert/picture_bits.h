@@ -17,7 +17,10 @@
 // What the decoded picture depends on.
 struct DecodeKey {
     ImageFormat format = ImageFormat::Unknown;
-    int32_t sideNeeded = 0; // changes only how a JPEG is decoded (see jpegRead)
+    // Changes only how a JPEG is decoded (see jpegRead); for one whose stored
+    // size is known, the shrink that side decodes it at, so that sizes
+    // decoded alike share one decode.
+    int32_t sideNeeded = 0;
     uint8_t background = 255;
     bool keepOrientation = false;
     bool operator==(const DecodeKey&) const = default;
@@ -46,6 +49,7 @@ struct HeldPicture {
     ByteSource* stream = nullptr;
     std::string name; // for the format its extension claims; "-" standard input
     bool jpeg = false;
+    int32_t storedWidth = 0, storedHeight = 0; // a JPEG's, when its caller read them from its header
     bool probed = false; // read over black and over white once
     bool opaque = false; // and the same both ways: the background never shows
     bool decoded = false;

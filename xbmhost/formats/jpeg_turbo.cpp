@@ -134,18 +134,6 @@ struct Decode {
     std::string why; // a refusal of ours, not the library's
 };
 
-// The largest shrink 1/2, 1/4 or 1/8 that keeps both sides at least twice
-// the side needed.
-unsigned shrinkFor(uint32_t width, uint32_t height, int32_t sideNeeded) {
-    if (sideNeeded <= 0) return 1;
-    const uint64_t least = 2 * static_cast<uint64_t>(sideNeeded);
-    unsigned shrink = 1;
-    while (shrink < 8 && (width + 2 * shrink - 1) / (2 * shrink) >= least &&
-           (height + 2 * shrink - 1) / (2 * shrink) >= least)
-        shrink *= 2;
-    return shrink;
-}
-
 uint8_t greyOfCmyk(const uint8_t* p, bool inverted) {
     // Adobe's files (nearly all CMYK JPEGs) hold the inks inverted.
     const int c = inverted ? p[0] : 255 - p[0];
@@ -224,7 +212,7 @@ bool decode(Decode* d) {
     // on every machine, whatever its SIMD.
     d->cinfo.dct_method = JDCT_ISLOW;
     d->cinfo.scale_num = 1;
-    d->cinfo.scale_denom = shrinkFor(d->cinfo.image_width, d->cinfo.image_height, d->sideNeeded);
+    d->cinfo.scale_denom = jpegShrinkFor(d->cinfo.image_width, d->cinfo.image_height, d->sideNeeded);
     jpeg_calc_output_dimensions(&d->cinfo);
     const uint64_t greyBytes =
         static_cast<uint64_t>(d->cinfo.output_width) * d->cinfo.output_height;

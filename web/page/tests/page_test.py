@@ -34,6 +34,7 @@ def skip(reason):
 
 
 try:
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -105,11 +106,13 @@ class Native:
 # ---- the page -------------------------------------------------------------------
 
 READ_CANVAS = """
-const [set, clear] = arguments;
-const canvas = document.getElementById("preview");
+const [display, id] = arguments;
+const canvas = document.getElementById(id || "preview");
 const width = canvas.width, height = canvas.height;
 if (width === 0) return { width, height, odd: 0, bits: "" };
-const data = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+const copy = new OffscreenCanvas(width, height).getContext("2d");
+copy.drawImage(canvas, 0, 0);
+const data = copy.getImageData(0, 0, width, height).data;
 const stride = Math.ceil(width / 8);
 const bits = new Uint8Array(stride * height);
 let odd = 0;
@@ -117,8 +120,9 @@ for (let y = 0; y < height; y++) {
   for (let x = 0; x < width; x++) {
     const i = 4 * (y * width + x);
     const is = (c) => data[i] === c[0] && data[i + 1] === c[1] && data[i + 2] === c[2] && data[i + 3] === 255;
+    const set = display.top !== null && y < display.top.rows ? display.top.set : display.set;
     if (is(set)) bits[y * stride + (x >> 3)] |= 0x80 >> (x & 7);
-    else if (!is(clear)) odd++;
+    else if (!is(display.clear)) odd++;
   }
 }
 let text = "";
@@ -196,10 +200,13 @@ class Page:
     def message(self):
         return self.el("message").text
 
-    def preview(self, polarity="paper"):
-        Select(self.el("polarity")).select_by_value(polarity)
-        colours = self.driver.execute_script("return POLARITY")[polarity]
-        got = self.driver.execute_script(READ_CANVAS, colours["set"], colours["clear"])
+    def preview(self, display="paper"):
+        """(width, height, pixels in neither colour, the rows) of the preview
+        in the display's colours, once the page has drawn it so."""
+        Select(self.el("display")).select_by_value(display)
+        WebDriverWait(self.driver, WAIT).until(lambda d: self.el("preview").get_attribute("data-display") == display)
+        colours = self.driver.execute_script("return DISPLAYS")[display]
+        got = self.driver.execute_script(READ_CANVAS, colours)
         return got["width"], got["height"], got["odd"], base64.b64decode(got["bits"])
 
 
@@ -235,15 +242,37 @@ CONTROL_CASES = [
 ]
 
 
+# Options that some builds of the converter do not have yet: their controls
+# show, and give the converter's bytes, where the native xbmhost has them.
+NEWER_CASES = [
+    ("keep the stored orientation", "keep-orientation", ["--keep-orientation"]),
+    ("for flash (PROGMEM)", "progmem", ["--progmem"]),
+]
+
+
+def test_newer_options(page, native, scene):
+    page.choose(scene)
+    taken = subprocess.run([native.xbmhost, "help", "save"], capture_output=True, text=True).stdout
+    for label, id, args in NEWER_CASES:
+        shown = page.el(f"{id}-field").is_displayed()
+        if args[0] not in taken:
+            check(f"{label}: the converter has no {args[0]}, and the page no control for it", shown, False)
+            continue
+        check(f"{label}: a control for {args[0]}", shown, True)
+        page.tick(id, True)
+        check(f"{label}: the text of xbmhost {' '.join(args)}", page.text(), native.xbm(args, scene))
+        page.reset()
+
+
 def do(page, steps):
     for kind, id, value in steps:
         getattr(page, kind)(id, value)
 
 
-def same_preview(page, native, label, polarity="paper"):
-    width, height, odd, bits = page.preview(polarity)
+def same_preview(page, native, label, display="paper"):
+    width, height, odd, bits = page.preview(display)
     want_w, want_h, want_bits = native.pixels(page.text())
-    check(f"{label}: preview ({polarity}) is the XBM's {want_w} x {want_h} pixels",
+    check(f"{label}: preview ({display}) is the XBM's {want_w} x {want_h} pixels",
           (width, height, odd, bits), (want_w, want_h, 0, want_bits))
 
 
@@ -257,7 +286,8 @@ def test_controls(page, native, scene):
         do(page, steps)
         check(f"{label}: the text of xbmhost {' '.join(args)}", page.text(), native.xbm(args, scene))
     same_preview(page, native, "descending")
-    same_preview(page, native, "descending", "lit")
+    for display in ("white", "blue", "yellow-blue", "paper"):
+        same_preview(page, native, "descending", display)
     page.reset()
 
 
@@ -343,6 +373,12 @@ def test_too_large(page, native, work, scene):
     page.choose(huge)
     check("a picture too large: the converter's message", page.message(), f"huge.png: {message}")
     check("a picture too large: nothing to copy", page.el("copy").is_enabled(), False)
+    for name in ("empty.png", "empty.jpg", "empty"):
+        empty = os.path.join(work, name)
+        open(empty, "wb").close()
+        _, message = native.run([], empty, "empty.xbm")
+        page.choose(empty)
+        check(f"{name}, of no bytes: the converter's message", page.message(), f"{name}: {message}")
     page.choose(scene)
     check("the next picture still converts", page.text(), native.xbm([], scene))
     check("and the message is gone", page.message(), "")
@@ -371,6 +407,11 @@ def test_warning(page, native, work, scene):
 
 def test_refused_setting(page, native, scene):
     page.choose(scene)
+    _, message = native.run(["--resize", "99999x99999!"], scene, "scene.xbm")
+    do(page, [("select", "resize", "exact"), ("type", "width", "99999"), ("type", "height", "99999")])
+    check("a size the picture cannot take: named after the picture, as xbmhost says it", page.message(),
+          f"scene.png: {message}")
+    page.reset()
     _, message = native.run(["--name", "9lives"], scene, "scene.xbm")
     page.type("name", "9lives")
     check("a name the converter refuses: its message", page.message(),
@@ -422,7 +463,8 @@ def test_keyboard(page, native, scene):
             break
     check("tab order: every control, in the order shown", order,
           ["drop", "name", "background", "keep-orientation", "rotate", "flip", "resize", "gamma", "dither", "threshold",
-           "threshold-number", "threshold-auto", "invert", "descending", "defaults", "zoom", "polarity",
+           "threshold-number", "threshold-auto", "invert", "descending", "progmem", "defaults",
+           "compare", "zoom-out", "zoom-in", "zoom-fit", "zoom-one", "display", "preview-box",
            "copy", "download", "download-png", "text"])
     driver.execute_script("document.getElementById('dither').focus()")
     page.act(lambda: driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN))
@@ -442,6 +484,289 @@ def test_keyboard(page, native, scene):
     check("Enter on the drop zone opens the file chooser",
           driver.execute_script("return window.chooserOpened"), True)
     page.reset()
+
+
+# ---- zoom, comparison, phones and long tasks ----------------------------------------
+
+WHEEL = """
+const [deltaY, ctrlKey] = arguments;
+const box = document.getElementById("preview-box");
+const r = box.getBoundingClientRect();
+box.dispatchEvent(new WheelEvent("wheel", { deltaY, ctrlKey, clientX: r.left + 40, clientY: r.top + 40,
+                                            bubbles: true, cancelable: true }));
+"""
+
+# Two fingers: one still, the other moved away to twice the distance.
+PINCH = """
+const box = document.getElementById("preview-box");
+const r = box.getBoundingClientRect();
+const at = (id, type, x) => box.dispatchEvent(new PointerEvent(type, { pointerId: id, pointerType: "touch",
+  isPrimary: id === 1, button: 0, clientX: r.left + x, clientY: r.top + 60, bubbles: true }));
+at(1, "pointerdown", 40); at(2, "pointerdown", 90); at(2, "pointermove", 140);
+at(1, "pointerup", 40); at(2, "pointerup", 140);
+"""
+
+# Each row: what is done, and the zoom shown after it (four steps to a doubling).
+ZOOM_CASES = [
+    ("1:1", [("click", "zoom-one")], "100%"),
+    ("a step out", [("click", "zoom-out")], "84%"),
+    ("three more out, to a half", [("click", "zoom-out")] * 3, "50%"),
+    ("two steps in", [("click", "zoom-in")] * 2, "71%"),
+    ("a wheel's notch towards the user: out", [("wheel", 100, False)], "59%"),
+    ("two notches away: in", [("wheel", -100, False)] * 2, "84%"),
+    ("a touchpad's pinch (a wheel with Ctrl): smooth", [("wheel", -69.314718, True)], "168%"),
+    ("two fingers moved apart to twice their distance", [("pinch",)], "336%"),
+    ("a step in after a pinch: the next step", [("click", "zoom-in")], "400%"),
+    ("the key - on the preview: a step out", [("key", "-")], "336%"),
+    ("the key + : a step in", [("key", "+")], "400%"),
+]
+
+
+def canvas_box(page, id):
+    return page.driver.execute_script(
+        f"const r = document.getElementById('{id}').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+
+
+def test_zoom(page, native, scene):
+    page.choose(scene)
+    driver = page.driver
+    for label, steps, want in ZOOM_CASES:
+        for step in steps:
+            if step[0] == "click":
+                page.el(step[1]).click()
+            elif step[0] == "key":
+                page.el("preview-box").send_keys(step[1])
+            elif step[0] == "wheel":
+                driver.execute_script(WHEEL, step[1], step[2])
+            else:
+                driver.execute_script(PINCH)
+        shown = page.el("zoom-level").text
+        check(f"zoom: {label}", shown, want)
+        width = canvas_box(page, "preview")[2]
+        check(f"zoom: {label}: the preview 97 px wide at {want}", round(width / 97 * 100), int(want[:-1]))
+    # A drag moves the picture when it is larger than the box.
+    page.el("zoom-one").click()
+    for _ in range(16):
+        page.el("zoom-in").click()
+    box = page.el("preview-box")
+    before = driver.execute_script("return [arguments[0].scrollLeft, arguments[0].scrollTop]", box)
+    ActionChains(driver).move_to_element(box).click_and_hold().move_by_offset(-120, -60).release().perform()
+    after = driver.execute_script("return [arguments[0].scrollLeft, arguments[0].scrollTop]", box)
+    check("a drag pans the picture by as much", [after[0] - before[0], after[1] - before[1]], [120, 60])
+    # Fit: below 1x for a result wider than the box, and the whole of it inside.
+    page.select("resize", "width")
+    page.type("width", "3000")
+    page.el("zoom-fit").click()
+    level = page.el("zoom-level").text
+    check("fit for a 3000 px result: below 100%", level.startswith("fit ") and float(level[4:-1]) < 100, True)
+    inside = driver.execute_script("""
+        const box = document.getElementById("preview-box").getBoundingClientRect();
+        const r = document.getElementById("preview").getBoundingClientRect();
+        return r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom;""")
+    check("fit: the whole result inside the box", inside, True)
+    check("and its text still the converter's (its first part)",
+          native.xbm(["--resize", "3000x"], scene).startswith(page.text()), True)
+    page.reset()
+    page.el("zoom-fit").click()
+
+
+def wait_original(page):
+    WebDriverWait(page.driver, WAIT).until(lambda d: d.execute_script(
+        "return state.original !== null && document.getElementById('original').dataset.place === state.original"))
+
+
+def original_levels(page):
+    """The original's canvas as grey levels (it is a grey picture), or None
+    where its channels differ."""
+    got = page.driver.execute_script("""
+        const canvas = document.getElementById("original");
+        const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d");
+        copy.drawImage(canvas, 0, 0);
+        const data = copy.getImageData(0, 0, canvas.width, canvas.height).data;
+        const levels = [];
+        for (let i = 0; i < data.length; i += 4)
+          levels.push(data[i] === data[i + 1] && data[i] === data[i + 2] ? data[i] : -1);
+        return [canvas.width, canvas.height, levels];""")
+    return got[0], got[1], got[2]
+
+
+def placed(levels, width, height, rotate, flip):
+    """The scene's levels turned, then mirrored, as the converter's steps do."""
+    w, h = (height, width) if rotate in (90, 270) else (width, height)
+    out = []
+    for oy in range(h):
+        for ox in range(w):
+            x = w - 1 - ox if flip == "h" else ox
+            y = h - 1 - oy if flip == "v" else oy
+            sx, sy = {0: (x, y), 90: (y, height - 1 - x), 180: (width - 1 - x, height - 1 - y),
+                      270: (width - 1 - y, x)}[rotate]
+            out.append(levels[sy * width + sx])
+    return w, h, out
+
+
+# Each row: the steps, and the original's place as they put it.
+ORIGINAL_CASES = [
+    ("as it is", [], 0, ""),
+    ("rotate 90", [("select", "rotate", "90")], 90, ""),
+    ("rotate 270, flip h", [("select", "rotate", "270"), ("select", "flip", "h")], 270, "h"),
+    ("flip v", [("select", "flip", "v")], 0, "v"),
+]
+
+
+def test_comparison(page, native, scene):
+    page.choose(scene)
+    levels = [pictures.photo_level(x, y, 97, 61) for y in range(61) for x in range(97)]
+    Select(page.el("compare")).select_by_value("split")
+    for label, steps, rotate, flip in ORIGINAL_CASES:
+        page.reset()
+        do(page, steps)
+        wait_original(page)
+        width, height, have = original_levels(page)
+        w, h, want = placed(levels, 97, 61, rotate, flip)
+        check(f"the original, {label}: as large as the result", (width, height), (w, h))
+        off = sum(1 for a, b in zip(have, want) if a < 0 or abs(a - b) > 2) + abs(len(have) - len(want))
+        check(f"the original, {label}: placed as the steps place it (pixels off by more than 2)", off, 0)
+    page.reset()
+    do(page, [("select", "resize", "exact"), ("type", "width", "40"), ("type", "height", "40")])
+    page.select("resize", "fit")
+    wait_original(page)
+    width, height, have = original_levels(page)
+    check("the original fitted into 40 x 40: on its bars", (width, height, have[:40 * 7], have[-40 * 7:]),
+          (40, 40, [255] * 280, [255] * 280))
+    check("split: the original over the left half",
+          page.driver.execute_script("return document.getElementById('original').style.clipPath"), "inset(0px 50% 0px 0px)")
+    page.driver.execute_script("""
+        const split = document.getElementById("split");
+        split.value = "25";
+        split.dispatchEvent(new Event("input", { bubbles: true }));""")
+    check("split moved to a quarter", page.driver.execute_script(
+        "return document.getElementById('original').style.clipPath"), "inset(0px 75% 0px 0px)")
+    left, top, w, h = canvas_box(page, "original")
+    check("split: the original and the result in one place", canvas_box(page, "preview"), [left, top, w, h])
+    Select(page.el("compare")).select_by_value("side")
+    original, result = canvas_box(page, "original"), canvas_box(page, "preview")
+    check("side by side: the original left of the result, as large, on one line",
+          (original[0] + original[2] <= result[0], original[2:] == result[2:], original[1] == result[1]),
+          (True, True, True))
+    Select(page.el("compare")).select_by_value("result")
+    check("the result alone: the original hidden", page.el("original").is_displayed(), False)
+    page.reset()
+    pgm = os.path.join(os.path.dirname(scene), "grey.pgm")
+    with open(pgm, "wb") as f:
+        f.write(b"P5\n8 8\n255\n" + bytes(range(0, 256, 4)))
+    page.choose(pgm)
+    Select(page.el("compare")).select_by_value("split")
+    wait_original(page)
+    width, height, have = original_levels(page)
+    check("a kind the browser does not read: the converter's own levels, as the steps placed them",
+          (width, height, have, page.text() == native.xbm([], pgm)), (8, 8, list(range(0, 256, 4)), True))
+    # A PBM turned: its 1-bit rows as the converter shaped them.
+    pbm = os.path.join(os.path.dirname(scene), "bits.pbm")
+    rows = [0b10110011, 0b11000000, 0b01010101, 0b10000000, 0b11111111, 0b01000000]
+    with open(pbm, "wb") as f:
+        f.write(b"P4\n10 3\n" + bytes(rows))
+    page.choose(pbm)
+    page.select("rotate", "90")
+    wait_original(page)
+    levels = [0 if rows[y * 2 + x // 8] >> (7 - x % 8) & 1 else 255 for y in range(3) for x in range(10)]
+    check("a PBM turned 90: its pixels, placed as the steps place them", original_levels(page),
+          placed(levels, 10, 3, 90, ""))
+    page.reset()
+    Select(page.el("compare")).select_by_value("result")
+
+
+def test_phone(driver, page_path, scene):
+    """At 390 x 844 CSS pixels, as a phone and as a narrow window (with its
+    scroll bar): nothing wider than the screen or out of its box, and the
+    preview in sight with the controls, wherever they are scrolled to."""
+    for mobile in (True, False):
+        phone_layout(driver, page_path, scene, "phone" if mobile else "a window 390 px wide", mobile)
+
+
+def phone_layout(driver, page_path, scene, as_what, mobile):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 3 if mobile else 1, "mobile": mobile})
+    try:
+        page = Page(driver, "file://" + page_path)
+        page.choose(scene)
+        page.select("resize", "fit")
+        wide = driver.execute_script("""
+            const out = [];
+            for (const e of document.querySelectorAll("body *")) {
+              const r = e.getBoundingClientRect();
+              if (r.width > 0 && (r.left < -0.5 || r.right > document.documentElement.clientWidth + 0.5))
+                out.push(`${e.tagName.toLowerCase()}#${e.id}: ${Math.round(r.left)} to ${Math.round(r.right)}`);
+            }
+            return [document.documentElement.scrollWidth, document.documentElement.clientWidth, out];""")
+        width = driver.execute_script("return document.documentElement.clientWidth")
+        check(f"{as_what}: no element wider than the screen", wide, [width, width, []])
+        spilled = driver.execute_script("""
+            const out = [];
+            for (const e of document.querySelectorAll("section *")) {
+              if (e.closest("#preview-box") !== null) continue; // the picture scrolls in its box
+              const box = (e.parentElement.closest("fieldset") ?? e.closest("section")).getBoundingClientRect();
+              const r = e.getBoundingClientRect();
+              if (r.width > 0 && (r.left < box.left - 0.5 || r.right > box.right + 0.5))
+                out.push(`${e.tagName.toLowerCase()}#${e.id}: ${Math.round(r.left)} to ${Math.round(r.right)} ` +
+                         `in ${Math.round(box.left)} to ${Math.round(box.right)}`);
+            }
+            return out;""")
+        check(f"{as_what}: no control out of its fieldset or section", spilled, [])
+        for id in ("drop", "resize", "dither", "threshold-auto", "descending", "defaults"):
+            seen = driver.execute_script("""
+                const control = document.getElementById(arguments[0]);
+                control.scrollIntoView({ block: "end" });
+                const box = document.getElementById("preview-box").getBoundingClientRect();
+                const view = document.getElementById("view").getBoundingClientRect();
+                const c = control.getBoundingClientRect();
+                return [box.top >= 0 && box.bottom <= innerHeight + 1 && box.height >= 120,
+                        c.top >= view.bottom - 1 && c.bottom <= innerHeight + 1];""", id)
+            check(f"{as_what}: the preview and #{id} in sight together", seen, [True, True])
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+OBSERVE_LONG_TASKS = """
+window.longTasks = [];
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) window.longTasks.push(Math.round(entry.duration));
+}).observe({ type: "longtask" });
+"""
+
+# After the result, two frames and a little more: its layout and paint.
+AFTER_FRAMES = """
+const done = arguments[0];
+requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(window.longTasks), 300)));
+"""
+
+# The page's thread stays free: web/page/bench_long_tasks.py measures the
+# longest task (no task of 50 ms at all on these, unloaded); the bound here
+# holds on a loaded machine.
+LONG_TASK_MOST = 250
+
+
+def test_long_tasks(page, native, work):
+    cases = [("JPEG 6000 x 4000", "large.jpg", lambda: pictures.large_photo_jpeg(6000, 4000)),
+             ("PNG 4100 x 4100", "large.png", lambda: pictures.large_photo(4100, 4100))]
+    page.driver.set_script_timeout(WAIT)
+    for label, name, make in cases:
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(make())
+        page.driver.execute_script(OBSERVE_LONG_TASKS)
+        page.choose(path)
+        tasks = page.driver.execute_async_script(AFTER_FRAMES)
+        check(f"{label} at its own size: no task on the page's thread over {LONG_TASK_MOST} ms (tasks of 50 ms "
+              f"or more: {tasks})", max(tasks, default=0) <= LONG_TASK_MOST, True)
+        want = native.xbm([], path)
+        shown = page.text()
+        check(f"{label}: a part of the text shown, the converter's first {len(shown)} bytes",
+              (len(shown) < len(want), want.startswith(shown), page.el("parts").is_displayed()), (True, True, True))
+        page.el("part-next").click()
+        second = page.text()
+        check(f"{label}: the next part follows it", want[len(shown):len(shown) + len(second)], second)
+        os.remove(path)
 
 
 # ---- the network ------------------------------------------------------------------
@@ -562,6 +887,11 @@ def main(argv):
             test_newest_wins(page, native, scene)
             test_worker_replaced(page, native, scene)
             test_keyboard(page, native, scene)
+            test_newer_options(page, native, scene)
+            test_zoom(page, native, scene)
+            test_comparison(page, native, scene)
+            test_long_tasks(page, native, work)
+            test_phone(session.driver, page_path, scene)
             asked = page_requests(session.driver.get_log("performance"), url)
             check("the page asked only for file:, data: and blob: URLs",
                   [u[:80] for u in asked if not u.startswith(LOCAL)], [])

@@ -58,9 +58,9 @@ def colour_with_alpha(width=77, height=45):
     return png(width, height, rows, 6)
 
 
-def large_photo(width, height):
-    """A big RGB picture that compresses about as a photo does: the scene,
-    in bands of 8 rows, with a little noise."""
+def large_photo_rows(width, height):
+    """The rows of a big RGB picture that compresses about as a photo does:
+    the scene, in bands of 8 rows, with a little noise."""
     count = width * 3
     # Longer than deflate's 32 KiB window, so that rows do not repeat for it.
     period = 65521
@@ -74,4 +74,25 @@ def large_photo(width, height):
         # Levels are at most 240 and the noise at most 15: no byte carries
         # into the next, so one addition adds them all.
         rows.append((base + int.from_bytes(noise[shift:shift + count], "big")).to_bytes(count, "big"))
-    return png(width, height, rows, 2)
+    return rows
+
+
+def large_photo(width, height):
+    """large_photo_rows as an RGB PNG."""
+    return png(width, height, large_photo_rows(width, height), 2)
+
+
+def largest_grey(width=16384, height=16384):
+    """The largest picture the converter takes (2^28 pixels) as a grey PNG,
+    made fast: one row of ramps, shifted from row to row."""
+    row = bytes((x * 7 + (x >> 5)) & 255 for x in range(width))
+    raw = b"".join(b"\0" + row[y % 97:] + row[:y % 97] for y in range(height))
+    return png_of_filtered(width, height, raw, 0, 8, 1)
+
+
+def large_photo_jpeg(width, height, quality=90):
+    """large_photo_rows as a baseline JPEG, through cjpeg (libjpeg-turbo-progs)."""
+    import subprocess
+    ppm = b"P6\n%d %d\n255\n" % (width, height) + b"".join(large_photo_rows(width, height))
+    return subprocess.run(["cjpeg", "-quality", str(quality)], input=ppm,
+                          capture_output=True, check=True).stdout

@@ -32,12 +32,13 @@ async function answerOf(promise) {
   try {
     return { value: await promise };
   } catch (e) {
-    return { message: e.message };
+    return { message: e.message, about: e.about };
   }
 }
 
 function describe(options) {
-  return JSON.stringify(options);
+  return JSON.stringify(options, (_, v) => (typeof v === "bigint" || typeof v === "symbol" ? String(v) : v)) ??
+    String(options);
 }
 
 // One case: the API's answer against xbmhost's.
@@ -62,6 +63,7 @@ async function check(name, bytes, options, apiAnswer) {
   } else {
     if (have.message === undefined) return fail(`${what}: have ${have.value.xbm.length} bytes, want the refusal "${want.message}"`);
     if (have.message !== want.message) return fail(`${what}: have the message "${have.message}", want "${want.message}"`);
+    if (have.about !== want.about) return fail(`${what}: the refusal is about ${have.about}, want ${want.about}`);
   }
 }
 
@@ -106,6 +108,54 @@ const REFUSED = [
 ];
 for (const options of REFUSED) await check("photo.pgm", bytesOf("photo.pgm"), options);
 
+// Messages that depend on the input's name, given as `input`: an empty file
+// or text named as a picture, from convert and openPicture alike.
+const text = bytesOf("text.txt");
+for (const [name, bytes] of [["empty.png", new Uint8Array(0)], ["empty.jpg", new Uint8Array(0)],
+  ["empty.gif", new Uint8Array(0)], ["empty.bmp", new Uint8Array(0)], ["empty.pgm", new Uint8Array(0)],
+  ["empty", new Uint8Array(0)], ["text.png", text], ["text.jpg", text], ["text.bmp", text]]) {
+  await check(name, bytes, { input: name });
+  await check(`${name} opened`, bytes, { input: name }, await answerOf(api.openPicture(bytes, { input: name })));
+}
+
+// What JavaScript cannot make words of: a TypeError that says what came,
+// from convert and from an opened picture alike, never an option left out.
+const WRONG_TYPES = [
+  [{ resize: Symbol("128x64") }, "option resize: a string, a number or true is wanted, not a symbol"],
+  [{ resize: [128, 64] }, "option resize: a string, a number or true is wanted, not an array"],
+  [{ dither: new Map() }, "option dither: a string, a number or true is wanted, not a Map"],
+  [{ threshold: 10n }, "option threshold: a string, a number or true is wanted, not a bigint"],
+  [{ invert: () => true }, "option invert: a string, a number or true is wanted, not a function"],
+  [{ name: { toString: () => "logo" } }, "option name: a string, a number or true is wanted, not an Object"],
+  [new Map([["resize", "128x64"]]), 'options must be a plain object such as { resize: "128x64" }, not a Map'],
+  [[["resize", "128x64"]], 'options must be a plain object such as { resize: "128x64" }, not an array'],
+  ["resize=128x64", 'options must be a plain object such as { resize: "128x64" }, not a string'],
+  [{ [Symbol("resize")]: "128x64" }, "options are named by strings, not by symbols"],
+  [{ output: 7 }, "output must be a string, not a number"],
+];
+const typeErrorOf = async (promise) => {
+  try {
+    await promise;
+    return "no error";
+  } catch (e) {
+    return e instanceof TypeError ? e.message : `${e.constructor.name}: ${e.message}`;
+  }
+};
+{
+  const opened = await api.openPicture(bytesOf("photo.pgm"));
+  for (const [options, want] of WRONG_TYPES) {
+    checked++;
+    const have = await typeErrorOf(api.convert(bytesOf("photo.pgm"), options));
+    if (have !== want) fail(`convert with ${String(describe(options))}: have "${have}", want the TypeError "${want}"`);
+    const again = await typeErrorOf(opened.convert(options));
+    if (again !== want) fail(`an opened picture with ${String(describe(options))}: have "${again}", want "${want}"`);
+  }
+  opened.close();
+  checked++;
+  const format = await typeErrorOf(api.load(bytesOf("icon.xbm"), { format: ["png"] }));
+  if (format !== 'format must be "png" or "pbm", not an array') fail(`load with format ["png"]: "${format}"`);
+}
+
 // A picture decoded once converts with other options to the bytes a fresh
 // conversion gives: JPEG decoded smaller for a small size, transparency
 // over another background, and back.
@@ -114,7 +164,9 @@ for (const name of ["jpeg-big.jpg", "rgba_8.png", "photo.pgm", "gen-33x17.pbm", 
   const bytes = bytesOf(name);
   const picture = await api.openPicture(bytes);
   if (picture.kind !== api.kind(bytes)) fail(`${name}: openPicture's kind ${picture.kind} is not kind()'s`);
-  for (const options of [{}, { resize: "128x64", dither: "floyd-steinberg" }, { resize: "128x64", threshold: "auto" },
+  // 120 x 60 and 128 x 64 decode a large JPEG at one scale, 64 x 32 at another.
+  for (const options of [{}, { resize: "128x64", dither: "floyd-steinberg" }, { resize: "120x60", dither: "floyd-steinberg" },
+    { resize: "64x32" }, { resize: "128x64", threshold: "auto" },
     { resize: "128x64", gamma: 2.2, invert: true }, { resize: "128x64", descending: true, name: "n" },
     { background: "black", invert: true }, { resize: "512x" }, {}, { dither: "bogus" }, { rotate: 90 },
     { rotate: 90, dither: "ordered" }, { background: "#336699", resize: "64x64" }, { background: "black" },

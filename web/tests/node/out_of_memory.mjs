@@ -2,8 +2,9 @@
 // need more is refused beforehand with the sizes; a picture whose reading
 // runs out of memory ends the instance, that call rejects with a message,
 // and the next calls work on a new instance, a picture opened before among
-// them.
-// usage: node out_of_memory.mjs XBMFILTER-32MIB.MJS
+// them. Pictures dropped without close() are let go: far more of them than
+// the instance holds at once are opened one after the other.
+// usage: node --expose-gc out_of_memory.mjs XBMFILTER-32MIB.MJS
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
@@ -63,5 +64,34 @@ const tooLarge = await messageOf(api.convert(new Uint8Array(40 * 1024 * 1024), {
 expect(`a file larger than the memory is refused: ${tooLarge}`, tooLarge === `not enough memory for the file (${40 * 1024 * 1024} bytes)`);
 const afterLarge = await api.convert(small, { dither: "atkinson" });
 expect("and the next call works", same(afterLarge.xbm, before.xbm));
+
+// Each about 2 MiB in the instance (its bytes and its decoded pixels): 16
+// of them fill it, and 100 open one after the other only if the dropped
+// ones are freed.
+if (typeof globalThis.gc !== "function") {
+  expect("node runs with --expose-gc, for the dropped pictures", false);
+} else {
+  const photo = pgm(1000, 1000);
+  let opened = 0;
+  let refusal = null;
+  for (let i = 0; i < 100 && refusal === null; i++) {
+    refusal = await messageOf(api.openPicture(photo).then(() => opened++));
+    globalThis.gc();
+    await new Promise((resolve) => setTimeout(resolve, 0)); // the collector's callbacks run
+  }
+  expect(`100 pictures dropped without close(), one after the other: ${opened} opened${refusal ? `, then ${refusal}` : ""}`,
+    opened === 100);
+  // A file of 1 MiB that is no picture, refused 40 times: each refusal lets its bytes go.
+  const text = new Uint8Array(1 << 20).fill(0x41);
+  let refused = 0;
+  for (let i = 0; i < 40; i++) {
+    const message = await messageOf(api.openPicture(text));
+    if (message !== null && !/^not enough memory/.test(message)) refused++;
+  }
+  expect(`a file that is no picture, opened 40 times: ${refused} refusals of its kind, none for memory`, refused === 40);
+  const kept = await api.openPicture(photo);
+  expect("and one kept converts", (await kept.convert({ resize: "16x16" })).width === 16);
+  kept.close();
+}
 
 process.exit(failures.length === 0 ? 0 : 1);

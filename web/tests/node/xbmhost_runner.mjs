@@ -8,7 +8,7 @@ import path from "node:path";
 export function commandWords(options) {
   const words = [];
   for (const [key, value] of Object.entries(options)) {
-    if (key === "output" || value === undefined || value === null || value === false) continue;
+    if (key === "output" || key === "input" || value === undefined || value === null || value === false) continue;
     const name = key.length === 1 ? `-${key}` : "--" + key.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
     words.push(value === true ? name : `${name}=${value}`);
   }
@@ -16,17 +16,19 @@ export function commandWords(options) {
 }
 
 // The line a refusal prints, as the API hands it over: without the file's
-// name before it, or for a usage problem without "xbmhost: " and the hint.
-function messageOf(stderr, status, names) {
+// name before it, or for a usage problem without "xbmhost: " and the hint;
+// and what it is about, as the API says it: "options" for a usage problem,
+// else the file named, "picture" (the input) or "output".
+function messageOf(stderr, status, [input, output]) {
   const lines = stderr.split("\n").filter((l) => l !== "" && !l.startsWith("xbmhost: warning: "));
-  let line = lines[lines.length - 1] ?? "";
+  const line = lines[lines.length - 1] ?? "";
   if (status === 2) {
-    line = line.replace(/^xbmhost: /, "").replace(/ \(see 'xbmhost help convert'\)$/, "");
+    return { message: line.replace(/^xbmhost: /, "").replace(/ \(see 'xbmhost help convert'\)$/, ""), about: "options" };
   }
-  for (const name of names) {
-    if (line.startsWith(name + ": ")) return line.slice(name.length + 2);
+  for (const [name, about] of [[input, "picture"], [output, "output"]]) {
+    if (line.startsWith(name + ": ")) return { message: line.slice(name.length + 2), about };
   }
-  return line;
+  return { message: line, about: "picture" };
 }
 
 // The warnings as the API hands them over: without "xbmhost: warning: IN: ".
@@ -35,8 +37,9 @@ function warningsOf(stderr, input) {
   return stderr.split("\n").filter((l) => l.startsWith(prefix)).map((l) => l.slice(prefix.length));
 }
 
-// xbmhost convert OPTIONS IN OUT: { bytes, warnings } of OUT, or { message }.
-export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = "picture") {
+// xbmhost convert OPTIONS IN OUT: { bytes, warnings } of OUT, or { message };
+// IN named options.input, else inputName.
+export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = options.input ?? "picture") {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
   const input = path.join(work, inputName);
@@ -45,5 +48,5 @@ export function xbmhostConvert(xbmhost, work, inputBytes, options, inputName = "
   fs.mkdirSync(path.dirname(output), { recursive: true });
   const run = spawnSync(xbmhost, ["convert", ...commandWords(options), input, output], { encoding: "latin1" });
   if (run.status === 0) return { bytes: new Uint8Array(fs.readFileSync(output)), warnings: warningsOf(run.stderr, input) };
-  return { message: messageOf(run.stderr, run.status, [input, output]), status: run.status };
+  return { ...messageOf(run.stderr, run.status, [input, output]), status: run.status };
 }
