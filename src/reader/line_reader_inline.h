@@ -12,8 +12,8 @@
 #include "reader/simd.h"
 #include "xbmfilter.h"
 
-inline int32_t xbmReadLineInline(int32_t handle, char* buffer, int32_t capacity,
-                                 int32_t* consumed, uint32_t cpu) {
+inline int32_t xbmReadLineInline(int32_t handle, char* buffer, int32_t capacity, int32_t* consumed,
+                                 uint32_t cpu) {
     if (capacity < 2) return RES_BAD_BUFFER;
     const int32_t blockSize = capacity - 1;
     // The last byte stays NUL, so the buffer holds terminated text whatever the read delivers.

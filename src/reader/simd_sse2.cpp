@@ -1,6 +1,7 @@
 #include "reader/simd.h"
 
 #include <stddef.h>
+#include <string.h>
 
 #include "reader/hex_pairs.h"
 
@@ -37,11 +38,11 @@ XBM_SSE2 int32_t xbmSkipPlainTextSse2(const uint8_t* bytes, int32_t start, int32
         const __m128i d = plainBytes(bytes + i + 48);
         if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d))) == 0xFFFF)
             continue;
-        const uint32_t low = (static_cast<uint32_t>(_mm_movemask_epi8(a)) |
-                              static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16) ^ 0xFFFFFFFFu;
+        const uint32_t low = ~(static_cast<uint32_t>(_mm_movemask_epi8(a)) |
+                               static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16);
         if (low != 0) return i + __builtin_ctz(low);
-        const uint32_t high = (static_cast<uint32_t>(_mm_movemask_epi8(c)) |
-                               static_cast<uint32_t>(_mm_movemask_epi8(d)) << 16) ^ 0xFFFFFFFFu;
+        const uint32_t high = ~(static_cast<uint32_t>(_mm_movemask_epi8(c)) |
+                                static_cast<uint32_t>(_mm_movemask_epi8(d)) << 16);
         return i + 32 + __builtin_ctz(high);
     }
     for (; i + 16 <= n; i += 16) {
@@ -93,19 +94,18 @@ inline constexpr PairShape<Size, Spaced> PAIR_SHAPE{};
 // is no hex digit.
 template <uint32_t Step>
 inline bool takeDigits(const uint8_t* p, uint8_t* o) {
-    const uint16_t* high = XBM_HEX_PAIRS.high;
-    const uint16_t* low = XBM_HEX_PAIRS.low;
-    const uint32_t first = high[p[3]] | low[p[4]];
     if (Step == 1) {
-        if ((first & XBM_NOT_A_PAIR) != 0) return false;
-        o[0] = static_cast<uint8_t>(first);
+        const uint32_t pair = XBM_HEX_PAIRS.high[p[3]] | XBM_HEX_PAIRS.low[p[4]];
+        if ((pair & XBM_NOT_A_PAIR) != 0) return false;
+        o[0] = static_cast<uint8_t>(pair);
         return true;
     }
-    const uint32_t second = high[p[5]] | low[p[6]];
-    if (((first | second) & XBM_NOT_A_PAIR) != 0) return false;
-    // A value's low byte is its second pair of digits.
-    o[0] = static_cast<uint8_t>(second);
-    o[1] = static_cast<uint8_t>(first);
+    const uint32_t* quad = XBM_HEX_QUADS.digit;
+    const uint32_t both = quad[p[3]] | quad[256 + p[4]] | quad[512 + p[5]] | quad[768 + p[6]];
+    if ((both & XBM_NOT_A_QUAD) != 0) return false;
+    // The row's bytes as a little-endian word: the value's low byte first.
+    const uint16_t bytes = static_cast<uint16_t>(both);
+    memcpy(o, &bytes, sizeof bytes);
     return true;
 }
 
