@@ -25,6 +25,31 @@ struct XbmHexPairTable {
 inline constexpr XbmHexPairTable XBM_HEX_PAIRS{};
 constexpr uint32_t XBM_NOT_A_PAIR = 0x100;
 
+constexpr uint32_t XBM_NOT_A_QUAD = 0x10000;
+
+// A hex digit's share of a 16-bit value's two reversed bytes, low byte first,
+// for each of the value's four digits (the first the most significant), or
+// XBM_NOT_A_QUAD for a character that is no hex digit: one OR of four entries
+// gives both bytes of the row as a little-endian word, and bit 16 tells
+// whether all four were digits. Entry k * 256 + c is digit k's share for c;
+// one flat array, so that one base register reaches all four.
+struct XbmHexQuadTable {
+    uint32_t digit[4 * 256];
+    constexpr XbmHexQuadTable() : digit() {
+        // The low byte is the value's second pair, the high byte its first.
+        constexpr int SHIFT[4] = {8, 8, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const uint16_t* half = k % 2 == 0 ? XBM_HEX_PAIRS.high : XBM_HEX_PAIRS.low;
+            for (int c = 0; c < 256; ++c) {
+                const uint32_t share = half[c];
+                digit[k * 256 + c] =
+                    (share & XBM_NOT_A_PAIR) != 0 ? XBM_NOT_A_QUAD : share << SHIFT[k];
+            }
+        }
+    }
+};
+inline constexpr XbmHexQuadTable XBM_HEX_QUADS{};
+
 // The forms of written items: a blank, "0x", two hex digits and a comma right
 // after them or after one blank, or four hex digits and a comma.
 constexpr uint32_t XBM_ITEMS_8 = 0;

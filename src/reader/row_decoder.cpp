@@ -4,6 +4,7 @@
 #include "reader/bit_reverse.h"
 #include "reader/char_class.h"
 #include "reader/hex_pairs.h"
+#include "reader/line_reader_inline.h"
 #include "reader/reader.h"
 #include "reader/simd.h"
 #include "xbmfilter.h"
@@ -218,7 +219,7 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
     uint32_t bits = 0;
     while (index < rowLength) {
         if (freshLine) {
-            const int32_t res = xbmReadLineWith(handle, line, XBM_LINE_CAPACITY, &consumed, cpu);
+            const int32_t res = xbmReadLineInline(handle, line, XBM_LINE_CAPACITY, &consumed, cpu);
             if (res != RES_OK) return res;
             freshLine = false;
             // The NUL stands at consumed - 1 after a line end and at consumed

@@ -1,6 +1,7 @@
 #include "reader/simd.h"
 
 #include <stddef.h>
+#include <string.h>
 
 #include "reader/hex_pairs.h"
 
@@ -11,16 +12,18 @@
 
 namespace {
 
-// 0xFF in every byte below 0x20 or above 0x7E. One added, such a byte reads
-// below 0x21 as a signed byte (0x7F and up wrap to negative values, 0xFF to
-// 0), and no other byte does.
-XBM_SSE2 inline __m128i specialBytes(const uint8_t* at) {
+// 0xFF in every byte from 0x20 to 0x7E. One added, such a byte reads above
+// 0x20 as a signed byte (0x7F and up wrap to negative values, 0xFF to 0), and
+// no other byte does. Testing for plain bytes rather than special ones saves
+// the inversion: blocks are joined with AND.
+XBM_SSE2 inline __m128i plainBytes(const uint8_t* at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+    return _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
 }
 
-XBM_SSE2 inline int specialMask(const uint8_t* at) {
-    return _mm_movemask_epi8(specialBytes(at));
+// A bit for every special byte of the 16 from at.
+XBM_SSE2 inline uint32_t specialMask(const uint8_t* at) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(plainBytes(at))) ^ 0xFFFFu;
 }
 
 } // namespace
@@ -29,29 +32,29 @@ XBM_SSE2 int32_t xbmSkipPlainTextSse2(const uint8_t* bytes, int32_t start, int32
     int32_t i = start;
     // Four blocks a round, one test for all four.
     for (; i + 64 <= n; i += 64) {
-        const __m128i a = specialBytes(bytes + i);
-        const __m128i b = specialBytes(bytes + i + 16);
-        const __m128i c = specialBytes(bytes + i + 32);
-        const __m128i d = specialBytes(bytes + i + 48);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+        const __m128i a = plainBytes(bytes + i);
+        const __m128i b = plainBytes(bytes + i + 16);
+        const __m128i c = plainBytes(bytes + i + 32);
+        const __m128i d = plainBytes(bytes + i + 48);
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d))) == 0xFFFF)
             continue;
-        const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(a)) |
-                             static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
+        const uint32_t low = ~(static_cast<uint32_t>(_mm_movemask_epi8(a)) |
+                               static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16);
         if (low != 0) return i + __builtin_ctz(low);
-        const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(c)) |
-                              static_cast<uint32_t>(_mm_movemask_epi8(d)) << 16;
+        const uint32_t high = ~(static_cast<uint32_t>(_mm_movemask_epi8(c)) |
+                                static_cast<uint32_t>(_mm_movemask_epi8(d)) << 16);
         return i + 32 + __builtin_ctz(high);
     }
     for (; i + 16 <= n; i += 16) {
-        const int mask = specialMask(bytes + i);
-        if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+        const uint32_t mask = specialMask(bytes + i);
+        if (mask != 0) return i + __builtin_ctz(mask);
     }
     if (i < n && n >= 16) {
         // The last 16 bytes, which overlap bytes already found plain (those
         // before start are too, by the caller's contract), so their first
         // special byte, if any, lies at i or after it.
-        const int mask = specialMask(bytes + n - 16);
-        return mask != 0 ? n - 16 + __builtin_ctz(static_cast<unsigned>(mask)) : n;
+        const uint32_t mask = specialMask(bytes + n - 16);
+        return mask != 0 ? n - 16 + __builtin_ctz(mask) : n;
     }
     return i;
 }
@@ -91,19 +94,18 @@ inline constexpr PairShape<Size, Spaced> PAIR_SHAPE{};
 // is no hex digit.
 template <uint32_t Step>
 inline bool takeDigits(const uint8_t* p, uint8_t* o) {
-    const uint16_t* high = XBM_HEX_PAIRS.high;
-    const uint16_t* low = XBM_HEX_PAIRS.low;
-    const uint32_t first = high[p[3]] | low[p[4]];
     if (Step == 1) {
-        if ((first & XBM_NOT_A_PAIR) != 0) return false;
-        o[0] = static_cast<uint8_t>(first);
+        const uint32_t pair = XBM_HEX_PAIRS.high[p[3]] | XBM_HEX_PAIRS.low[p[4]];
+        if ((pair & XBM_NOT_A_PAIR) != 0) return false;
+        o[0] = static_cast<uint8_t>(pair);
         return true;
     }
-    const uint32_t second = high[p[5]] | low[p[6]];
-    if (((first | second) & XBM_NOT_A_PAIR) != 0) return false;
-    // A value's low byte is its second pair of digits.
-    o[0] = static_cast<uint8_t>(second);
-    o[1] = static_cast<uint8_t>(first);
+    const uint32_t* quad = XBM_HEX_QUADS.digit;
+    const uint32_t both = quad[p[3]] | quad[256 + p[4]] | quad[512 + p[5]] | quad[768 + p[6]];
+    if ((both & XBM_NOT_A_QUAD) != 0) return false;
+    // The row's bytes as a little-endian word: the value's low byte first.
+    const uint16_t bytes = static_cast<uint16_t>(both);
+    memcpy(o, &bytes, sizeof bytes);
     return true;
 }
 
