@@ -3,7 +3,9 @@
 # The folders are CMake's own (GNUInstallDirs), so a packager sets them as for
 # any project (-DCMAKE_INSTALL_LIBDIR=...); the defaults below are the layout
 # the packages and archives have always had.
-if(NOT WIN32)
+# A folder given on the command line is left to GNUInstallDirs, which keeps it
+# relative (setting it here would make it absolute, from the build folder).
+if(NOT WIN32 AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
   # Debian's multiarch folder for i386, as debhelper gives it too.
   set(CMAKE_INSTALL_LIBDIR lib/i386-linux-gnu CACHE PATH "Libraries (relative to the prefix)")
 endif()
