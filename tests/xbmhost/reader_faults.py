@@ -117,6 +117,20 @@ def main():
         outputs.append(open("out.xbm", "rb").read())
     check(outputs[0] == outputs[1], "short-table.bmp: the same bytes twice")
 
+    # Damaged data that libjpeg decodes without a warning, to coefficients where
+    # libjpeg-turbo's SIMD and plain inverse transforms part: the converter's
+    # bytes are the same on either path (the page's build has only the plain).
+    if not RUNNER:
+        damaged = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures",
+                               "jpeg-damaged-decodes.jpg")
+        paths = []
+        for setting in ({}, {"JSIMD_FORCENONE": "1"}):
+            run = subprocess.run([HOST, "convert", "--dither", "floyd-steinberg", damaged, "-"],
+                                 capture_output=True, env={**os.environ, **setting})
+            paths.append((run.returncode, run.stdout))
+        check(paths[0][0] == 0 and paths[0] == paths[1],
+              "jpeg-damaged-decodes.jpg: the same bytes with JSIMD_FORCENONE=1 as without")
+
     print(f"reader faults: {len(FAILURES)} failed")
     return 1 if FAILURES else 0
 
