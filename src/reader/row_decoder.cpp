@@ -54,8 +54,9 @@ constexpr uint32_t ITEM_HEAD_MASK = 0x00DFFFFFu;
 constexpr uint32_t ITEM_HEAD = 0x00583020u;
 // The loads below may look up to 15 bytes past the line's NUL (the SSE2 step
 // loads 16 bytes from an item's start): the line buffer holds 16 bytes past
-// its capacity, and they are cleared after every read, so that no load meets
-// a byte that was never written.
+// its capacity, and the 16 from the read's end on are cleared after every
+// read, so that no load meets a byte that was never written, and no byte an
+// earlier read left is taken for text.
 constexpr int32_t LINE_PADDING = 16;
 
 // One item in the shape writers give it: a blank, "0x", two hex digits for
@@ -245,6 +246,7 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
                 ++at;
             const uint8_t* p;
             int32_t from;
+            const uint32_t indexBefore = index;
             if (xbmIsPrintable(bytes[at])) {
                 // Blanks before a literal count for nothing; one is left so
                 // that the first item has the shape of the others. Items in
@@ -263,7 +265,13 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
                 from = at;
             }
             res = xbmLineFinish(handle, bytes, BLOCK_SIZE, n, from, readStart, &consumed, cpu);
-            if (res != RES_OK) return res;
+            if (res != RES_OK) {
+                // A refused line gives the row nothing: the bytes its items
+                // gave are 0 again, as before it was read.
+                const uint32_t end = index < rowLength ? index : rowLength;
+                memset(row + indexBefore, 0, end - indexBefore);
+                return res;
+            }
             cursor = reinterpret_cast<const char*>(p);
             if (index >= rowLength) break;
             if (*cursor == '\0') {
