@@ -54,8 +54,9 @@ constexpr uint32_t ITEM_HEAD_MASK = 0x00DFFFFFu;
 constexpr uint32_t ITEM_HEAD = 0x00583020u;
 // The loads below may look up to 15 bytes past the line's NUL (the SSE2 step
 // loads 16 bytes from an item's start): the line buffer holds 16 bytes past
-// its capacity, and they are cleared after every read, so that no load meets
-// a byte that was never written.
+// its capacity, and the 16 from the read's end on are cleared after every
+// read, so that no load meets a byte that was never written, and no byte an
+// earlier read left is taken for text.
 constexpr int32_t LINE_PADDING = 16;
 
 // One item in the shape writers give it: a blank, "0x", two hex digits for
@@ -126,6 +127,32 @@ inline const uint8_t* takeWrittenItems(const uint8_t* p, uint8_t* row, uint32_t*
     return p;
 }
 
+// Takes items in the shape writers give them, in the form the last ones took
+// and, where an item of the other 8-bit form stops them, in that one, for as
+// long as either goes on. Such items hold only blanks, "0x", hex digits and a
+// comma, so they can be taken from a line's bytes before its end is known.
+inline const uint8_t* takeShapedItems(const uint8_t* p, uint8_t* row, uint32_t* index,
+                                      uint32_t rowLength, uint32_t step, bool* spaced,
+                                      uint32_t cpu) {
+    if (step == 2) return takeWrittenItems<2, false>(p, row, index, rowLength, cpu);
+    for (;;) {
+        p = *spaced ? takeWrittenItems<1, true>(p, row, index, rowLength, cpu)
+                    : takeWrittenItems<1, false>(p, row, index, rowLength, cpu);
+        if (*index >= rowLength || (loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) return p;
+        const uint8_t* from = p;
+        *spaced = !*spaced;
+        p = *spaced ? takeWrittenItems<1, true>(p, row, index, rowLength, cpu)
+                    : takeWrittenItems<1, false>(p, row, index, rowLength, cpu);
+        if (p == from) {
+            // Neither form goes on here (a read may end inside an item):
+            // the next line most likely keeps the form that went before.
+            *spaced = !*spaced;
+            return p;
+        }
+        if (*index >= rowLength) return p;
+    }
+}
+
 // Takes whole "0x" items as long as they come in their usual shape: blanks,
 // "0x" and one to four hex digits, blanks, a comma. For such an item the
 // general steps find exactly this value and this comma, so the result is the
@@ -139,22 +166,7 @@ inline const uint8_t* takeHexItems(const uint8_t* p, uint8_t* row, uint32_t* ind
     const uint8_t* digits = XBM_DIGITS.value;
     const uint8_t* reverse = XBM_REVERSE.reversed;
     while (i < rowLength) {
-        if (step == 2) {
-            p = takeWrittenItems<2, false>(p, row, &i, rowLength, cpu);
-        } else {
-            // The form of the last items first; where an item of the other
-            // form stops it, that one, for as long as either goes on.
-            for (;;) {
-                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength, cpu)
-                            : takeWrittenItems<1, false>(p, row, &i, rowLength, cpu);
-                if (i >= rowLength || (loadWord(p) & ITEM_HEAD_MASK) != ITEM_HEAD) break;
-                const uint8_t* from = p;
-                *spaced = !*spaced;
-                p = *spaced ? takeWrittenItems<1, true>(p, row, &i, rowLength, cpu)
-                            : takeWrittenItems<1, false>(p, row, &i, rowLength, cpu);
-                if (p == from || i >= rowLength) break;
-            }
-        }
+        p = takeShapedItems(p, row, &i, rowLength, step, spaced, cpu);
         // Most lines end right after their last item.
         if (i >= rowLength || *p == '\0') break;
         const uint8_t* q = p;
@@ -210,6 +222,8 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
     const uint32_t step = elementKind == XBM_ELEMENT_16 ? 2u : 1u;
 
     char line[XBM_LINE_CAPACITY + LINE_PADDING];
+    uint8_t* const bytes = reinterpret_cast<uint8_t*>(line);
+    constexpr int32_t BLOCK_SIZE = XBM_LINE_CAPACITY - 1;
     int32_t consumed = 0;
     const char* cursor = nullptr;
     bool freshLine = true;
@@ -219,17 +233,53 @@ int32_t xbmDecodeRowWith(int32_t handle, const XbmHeader* header, uint8_t* row,
     uint32_t bits = 0;
     while (index < rowLength) {
         if (freshLine) {
-            const int32_t res = xbmReadLineInline(handle, line, XBM_LINE_CAPACITY, &consumed, cpu);
+            int32_t readStart = 0;
+            int32_t n = 0;
+            int32_t res = xbmLineFetch(handle, bytes, BLOCK_SIZE, &readStart, &n);
             if (res != RES_OK) return res;
+            // A NUL right after the bytes read ends every run over them, and
+            // the padding after it is written, so that no load meets a byte
+            // that was never written.
+            memset(bytes + n, 0, LINE_PADDING);
+            int32_t at = 0;
+            while (bytes[at] == ' ')
+                ++at;
+            const uint8_t* p;
+            int32_t from;
+            const uint32_t indexBefore = index;
+            if (xbmIsPrintable(bytes[at])) {
+                // Blanks before a literal count for nothing; one is left so
+                // that the first item has the shape of the others. Items in
+                // that shape are taken before the line's end is looked for,
+                // and the look then starts after them.
+                p = bytes + (at > 0 ? at - 1 : 0);
+                const uint8_t* taken =
+                    takeShapedItems(p, row, &index, rowLength, step, &spaced, cpu);
+                if (taken != p) commaFound = true;
+                p = taken;
+                from = static_cast<int32_t>(p - bytes);
+            } else {
+                res = xbmLineLeading(bytes, n, &at);
+                if (res != RES_OK) return res;
+                p = bytes + (at > 0 ? at - 1 : 0);
+                from = at;
+            }
+            res = xbmLineFinish(handle, bytes, BLOCK_SIZE, n, from, readStart, &consumed, cpu);
+            if (res != RES_OK) {
+                // A refused line gives the row nothing: the bytes its items
+                // gave are 0 again, as before it was read.
+                const uint32_t end = index < rowLength ? index : rowLength;
+                memset(row + indexBefore, 0, end - indexBefore);
+                return res;
+            }
+            cursor = reinterpret_cast<const char*>(p);
+            if (index >= rowLength) break;
+            if (*cursor == '\0') {
+                // Most lines end right after their last item.
+                commaFound = false;
+                continue;
+            }
             freshLine = false;
-            // The NUL stands at consumed - 1 after a line end and at consumed
-            // after a cut: the bytes from consumed on are past the text.
-            memset(line + consumed, 0, LINE_PADDING);
-            cursor = line;
-            // Blanks before a literal count for nothing; one is left so that
-            // the first item has the shape of the others.
-            while (cursor[0] == ' ' && cursor[1] == ' ')
-                ++cursor;
         }
         const char* fast = reinterpret_cast<const char*>(
             takeHexItems(reinterpret_cast<const uint8_t*>(cursor), row, &index, rowLength, step,

@@ -75,6 +75,11 @@ TEST(RowDecoder, ValuesIntoRowBytes) {
         {" 1x12, 0x3,", 16, XBM_ELEMENT_8, {0x80, 0xC0}},  // a decimal with text after it
         {" , 0x0102,", 16, XBM_ELEMENT_16, {0x40, 0x80}},  // an empty item before a value
         {"0x01};", 8, XBM_ELEMENT_8, {0x80}},              // no blank after the brace
+        // Items in the writers' shape, then a tab, a carriage return or a
+        // blank line before the rest of the line's items.
+        {" 0x01, 0x02,\t0x03, 0x04,", 32, XBM_ELEMENT_8, {0x80, 0x40, 0xC0, 0x20}},
+        {" 0x01, 0x02,\r 0x03,\r\n\n 0x04,", 32, XBM_ELEMENT_8, {0x80, 0x40, 0xC0, 0x20}},
+        {" 0x0102, 0x0304,\t0x0506,", 48, XBM_ELEMENT_16, {0x40, 0x80, 0x20, 0xC0, 0x60, 0xA0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,6 +187,34 @@ TEST(RowDecoder, FailuresKeepWhatWasDecoded) {
         Bytes row;
         EXPECT_EQ(d.row(&row), RES_BAD_TEXT);
         EXPECT_EQ(row, (Bytes{0x80, 0x40, 0x00, 0x00}));
+    }
+    {
+        // A refused byte after items in the writers' shape refuses their line
+        // whole: its items give the row nothing, even one they complete.
+        const struct {
+            const char* text;
+            int32_t width;
+            Bytes row;
+        } refused[] = {
+            {"0x01,\n 0x02, 0x03,\x01\n", 24, {0x80, 0x00, 0x00}},
+            {" 0x01, 0x02, \x01\n", 16, {0x00, 0x00}},
+            {" 0x0102, 0x0304, \x7f\n", 32, {0x00, 0x00, 0x00, 0x00}},
+        };
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.text);
+            Decoder d(c.text, c.width, c.width == 32 ? XBM_ELEMENT_16 : XBM_ELEMENT_8);
+            Bytes row;
+            EXPECT_EQ(d.row(&row), RES_BAD_TEXT);
+            EXPECT_EQ(row, c.row);
+        }
+    }
+    {
+        // The last read is shorter than the one before: what that one left
+        // past the new read's end is no text.
+        Decoder d(" 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,\n 0x07", 64);
+        Bytes row;
+        EXPECT_EQ(d.row(&row), RES_BAD_TEXT);
+        EXPECT_EQ(row, (Bytes{0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0, 0x00}));
     }
     {
         Decoder d("0x01,\n0x02,\n", 16);
