@@ -120,7 +120,8 @@ __attribute__((target("sse2"))) inline void putItemSse2(uint8_t* out, const uint
 // two bytes of any item after them.
 __attribute__((target("sse2"))) inline void putPairSse2(uint8_t* out, const uint8_t* in,
                                                         const ItemWords* items) {
-    const __m128d first = _mm_load_sd(reinterpret_cast<const double*>(items->first[in[0]]));
+    const __m128d first =
+        _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(items->first[in[0]]));
     const __m128d both = _mm_loadh_pd(first, reinterpret_cast<const double*>(items->second[in[1]]));
     _mm_storeu_pd(reinterpret_cast<double*>(out), both);
 }
@@ -134,10 +135,11 @@ __attribute__((target("sse2"))) inline void putLastBlockSse2(uint8_t* out, const
     putItemSse2(out + (SSE2_BLOCK - 1) * ITEM_SIZE, items->first[in[SSE2_BLOCK - 1]]);
 }
 
-// The same stores by SSE2, two items a store, sixteen a step. Each step but
-// the last writes two bytes into the next step's first item. The last step ends
-// at the last item: where it overlaps the step before it, it stores the same
-// bytes again in the same order, so the text is as if stored once.
+// The same stores by SSE2, two items a store, sixteen a step. Every store
+// writes only the text itself (the bytes past an item are those that start the
+// next one), so a step may run two bytes into the next, and the last step,
+// which ends at the last item, may go over items already stored: nothing is
+// written past the last item's padding byte.
 __attribute__((target("sse2"))) uint8_t* putItemsSse2(uint8_t* out, const uint8_t* in,
                                                       const uint8_t* end,
                                                       const ItemWords* items) {
@@ -182,6 +184,37 @@ void appendItems(Chunk* chunk, const uint8_t* row, uint32_t count, const ItemWor
     out = putRowItems(out, row, words, items, cpu);
     if (!lastFitsAsWord) memcpy(out, items->first[row[words]], ITEM_SIZE);
     chunk->used += count * ITEM_SIZE;
+}
+
+// A row longer than one chunk: as many items as the chunk holds, then a write,
+// until the row is done. Kept out of line so that the rows of one write, the
+// common case, are not slowed by its state.
+__attribute__((noinline)) int32_t writeRowInChunks(int32_t handle, uint8_t* bytes,
+                                                   const uint8_t* row, uint32_t total,
+                                                   uint32_t lastRow, const ItemWords* items,
+                                                   uint32_t cpu) {
+    Chunk chunk = {bytes, 0};
+    int32_t res = RES_OK;
+    chunk.bytes[chunk.used++] = '\n';
+    uint32_t done = 0;
+    while (done < total && res == RES_OK) {
+        if (chunk.used + ITEM_SIZE > CHUNK_SIZE) res = flush(handle, &chunk, chunk.used);
+        const uint32_t room = (CHUNK_SIZE - chunk.used) / ITEM_SIZE;
+        const uint32_t count = total - done < room ? total - done : room;
+        appendItems(&chunk, row + done, count, items, cpu);
+        done += count;
+    }
+    if (res == RES_OK && lastRow != 0) {
+        // The closing text takes the place of the final comma (or lone line feed).
+        if (CHUNK_SIZE - chunk.used < CLOSING_SIZE)
+            res = flush(handle, &chunk, chunk.used - 1);
+        else
+            chunk.used -= 1;
+        memcpy(chunk.bytes + chunk.used, CLOSING, CLOSING_SIZE);
+        chunk.used += CLOSING_SIZE;
+    }
+    if (res == RES_OK) res = flush(handle, &chunk, chunk.used);
+    return res;
 }
 
 } // namespace
@@ -229,7 +262,7 @@ int32_t xbmWriteRowWith(int32_t handle, const XbmHeader* header, const uint8_t* 
 
     const uint32_t total = rowLength > 0 ? static_cast<uint32_t>(rowLength) : 0u;
     if (total <= ONE_WRITE_ITEMS) {
-        // The text the loop below writes for such a row, in its one write.
+        // The text writeRowInChunks would write for such a row, in its one write.
         bytes[0] = '\n';
         putRowItems(bytes + 1, row, total, items, cpu);
         uint32_t used = 1 + total * ITEM_SIZE;
@@ -242,28 +275,7 @@ int32_t xbmWriteRowWith(int32_t handle, const XbmHeader* header, const uint8_t* 
         return res;
     }
 
-    Chunk chunk = {bytes, 0};
-    int32_t res = RES_OK;
-    chunk.bytes[chunk.used++] = '\n';
-    // As many items as the chunk holds, then a write, until the row is done.
-    uint32_t done = 0;
-    while (done < total && res == RES_OK) {
-        if (chunk.used + ITEM_SIZE > CHUNK_SIZE) res = flush(handle, &chunk, chunk.used);
-        const uint32_t room = (CHUNK_SIZE - chunk.used) / ITEM_SIZE;
-        const uint32_t count = total - done < room ? total - done : room;
-        appendItems(&chunk, row + done, count, items, cpu);
-        done += count;
-    }
-    if (res == RES_OK && lastRow != 0) {
-        // The closing text takes the place of the final comma (or lone line feed).
-        if (CHUNK_SIZE - chunk.used < CLOSING_SIZE)
-            res = flush(handle, &chunk, chunk.used - 1);
-        else
-            chunk.used -= 1;
-        memcpy(chunk.bytes + chunk.used, CLOSING, CLOSING_SIZE);
-        chunk.used += CLOSING_SIZE;
-    }
-    if (res == RES_OK) res = flush(handle, &chunk, chunk.used);
+    const int32_t res = writeRowInChunks(handle, bytes, row, total, lastRow, items, cpu);
     free(bytes);
     return res;
 }
