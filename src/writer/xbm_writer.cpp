@@ -110,6 +110,7 @@ uint8_t* putItems(uint8_t* out, const uint8_t* in, const uint8_t* end, const Ite
 
 #if defined(XBM_WRITER_SSE2)
 constexpr ptrdiff_t SSE2_BLOCK = 16;
+constexpr ptrdiff_t ITEM_STRIDE = ITEM_SIZE;
 
 __attribute__((target("sse2"))) inline void putItemSse2(uint8_t* out, const uint8_t* item) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
@@ -130,9 +131,9 @@ __attribute__((target("sse2"))) inline void putPairSse2(uint8_t* out, const uint
 __attribute__((target("sse2"))) inline void putLastBlockSse2(uint8_t* out, const uint8_t* in,
                                                              const ItemWords* items) {
     for (ptrdiff_t k = 0; k < SSE2_BLOCK - 2; k += 2)
-        putPairSse2(out + k * ITEM_SIZE, in + k, items);
-    putItemSse2(out + (SSE2_BLOCK - 2) * ITEM_SIZE, items->first[in[SSE2_BLOCK - 2]]);
-    putItemSse2(out + (SSE2_BLOCK - 1) * ITEM_SIZE, items->first[in[SSE2_BLOCK - 1]]);
+        putPairSse2(out + k * ITEM_STRIDE, in + k, items);
+    putItemSse2(out + (SSE2_BLOCK - 2) * ITEM_STRIDE, items->first[in[SSE2_BLOCK - 2]]);
+    putItemSse2(out + (SSE2_BLOCK - 1) * ITEM_STRIDE, items->first[in[SSE2_BLOCK - 1]]);
 }
 
 // The same stores by SSE2, two items a store, sixteen a step. Every store
@@ -144,18 +145,18 @@ __attribute__((target("sse2"))) uint8_t* putItemsSse2(uint8_t* out, const uint8_
                                                       const uint8_t* end,
                                                       const ItemWords* items) {
     const ptrdiff_t count = end - in;
-    uint8_t* const last = out + count * ITEM_SIZE;
+    uint8_t* const last = out + count * ITEM_STRIDE;
     if (count < SSE2_BLOCK) {
-        for (; in < end; ++in, out += ITEM_SIZE)
+        for (; in < end; ++in, out += ITEM_STRIDE)
             putItemSse2(out, items->first[*in]);
         return last;
     }
     const uint8_t* const stop = end - SSE2_BLOCK;
-    for (; in < stop; in += SSE2_BLOCK, out += SSE2_BLOCK * ITEM_SIZE) {
+    for (; in < stop; in += SSE2_BLOCK, out += SSE2_BLOCK * ITEM_STRIDE) {
         for (ptrdiff_t k = 0; k < SSE2_BLOCK; k += 2)
-            putPairSse2(out + k * ITEM_SIZE, in + k, items);
+            putPairSse2(out + k * ITEM_STRIDE, in + k, items);
     }
-    putLastBlockSse2(last - SSE2_BLOCK * ITEM_SIZE, stop, items);
+    putLastBlockSse2(last - SSE2_BLOCK * ITEM_STRIDE, stop, items);
     return last;
 }
 #endif
