@@ -142,8 +142,7 @@ __attribute__((target("sse2"))) inline void putLastBlockSse2(uint8_t* out, const
 // which ends at the last item, may go over items already stored: nothing is
 // written past the last item's padding byte.
 __attribute__((target("sse2"))) uint8_t* putItemsSse2(uint8_t* out, const uint8_t* in,
-                                                      const uint8_t* end,
-                                                      const ItemWords* items) {
+                                                      const uint8_t* end, const ItemWords* items) {
     const ptrdiff_t count = end - in;
     uint8_t* const last = out + count * ITEM_STRIDE;
     if (count < SSE2_BLOCK) {
