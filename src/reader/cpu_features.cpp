@@ -13,6 +13,9 @@ uint32_t xbmCpuFeatures() {
     // __get_cpuid answers 0 on a processor without the CPUID instruction.
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return XBM_CPU_PLAIN;
     if ((edx & bit_SSE2) != 0) return XBM_CPU_SSE2;
+#elif defined(__EMSCRIPTEN__) && defined(__SSE2__)
+    // Built for wasm SIMD: an engine without it refuses the whole module.
+    return XBM_CPU_SSE2;
 #endif
     return XBM_CPU_PLAIN;
 }

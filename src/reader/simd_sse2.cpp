@@ -5,10 +5,14 @@
 
 #include "reader/hex_pairs.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(__i386__) || defined(__x86_64__) || (defined(__EMSCRIPTEN__) && defined(__SSE2__))
 #include <emmintrin.h>
 
+#if defined(__EMSCRIPTEN__)
+#define XBM_SSE2
+#else
 #define XBM_SSE2 __attribute__((target("sse2")))
+#endif
 
 namespace {
 

@@ -45,6 +45,11 @@ let coreStarting = null;
 const generations = new WeakMap();
 let generation = 0;
 
+// A module of one function answering a SIMD constant: an engine that
+// refuses it refuses the converter's WebAssembly, built with SIMD, as well.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+  10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+
 function startCore() {
   if (!coreStarting) {
     coreStarting = createXbmfilterCore({ print: () => {}, printErr: () => {} }).then((c) => {
@@ -52,6 +57,11 @@ function startCore() {
       core = c;
       coreStarting = null;
       return c;
+    }, (e) => {
+      // Said in words: the engine's own message names an instruction.
+      if (WebAssembly.validate(SIMD_PROBE)) throw e;
+      throw new Error("the converter needs WebAssembly SIMD, which this browser does not run " +
+        "(Chrome and Edge 91, Firefox 89 and Safari 16.4 run it)");
     });
   }
   return coreStarting;

@@ -70,6 +70,34 @@ open('webp.bin', 'wb').write(b'RIFF\x10\x00\x00\x00WEBPVP8 ' + b'\0' * 8)
 open('zero.pbm', 'wb').write(b'P4\n0 5\n')
 open('huge.pbm', 'wb').write(b'P4\n16777217 1\n')
 open('short.pgm', 'wb').write(b'P5\n10 10\n255\n' + b'\x80' * 20)
+# Large XBMs of the three shapes the reader takes many bytes at a time (the
+# module's own, X11's with CR LF and some capital digits, 16-bit values with
+# an odd byte a row), and a large PBM to save: rows of odd lengths, so that
+# lines and rows end inside a block.
+def hexbytes(n):
+    return [rng.getrandbits(8) for _ in range(n)]
+w, h = 1999, 1000
+vals = hexbytes((w + 7) // 8 * h)
+k = (w + 7) // 8
+with open('big-module.xbm', 'w', newline='') as f:
+    f.write(f'#define b_width {w} \n#define b_height {h} \nstatic unsigned char b_bits[] = {{ ')
+    f.write(' ,'.join('\n' + ' ,'.join(f' 0x{v:02x}' for v in vals[r * k:(r + 1) * k]) for r in range(h)))
+    f.write(' }; \n')
+w, h = 1500, 1001
+vals = hexbytes((w + 7) // 8 * h)
+lines = [', '.join(f'0x{v:02X}' if i % 7 == 3 else f'0x{v:02x}' for v in vals[i * 12:(i + 1) * 12])
+         for i in range((len(vals) + 11) // 12)]
+with open('big-x11-crlf.xbm', 'w', newline='') as f:
+    f.write(f'#define b_width {w}\r\n#define b_height {h}\r\nstatic unsigned char b_bits[] = {{\r\n')
+    f.write(',\r\n'.join('   ' + line for line in lines) + '};\r\n')
+w, h = 1000, 999
+vals = [rng.getrandbits(16) for _ in range((w + 15) // 16 * h)]
+lines = [', '.join(f'0x{v:04x}' for v in vals[i * 8:(i + 1) * 8]) for i in range((len(vals) + 7) // 8)]
+with open('big-short.xbm', 'w') as f:
+    f.write(f'#define b_width {w}\n#define b_height {h}\nstatic short b_bits[] = {{\n')
+    f.write(',\n'.join('   ' + line for line in lines) + '};\n')
+w, h = 2001, 999
+open('big.pbm', 'wb').write(b'P4\n%d %d\n' % (w, h) + bytes(hexbytes((w + 7) // 8 * h)))
 PY
 pamthreshold grey.pgm 2>/dev/null > bw.pbm
 picture() { local name=$1; shift; "$@" > "$name" 2>/dev/null; }
