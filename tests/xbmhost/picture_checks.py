@@ -12,27 +12,12 @@ import shutil
 import subprocess
 import sys
 
+import host_checks
+from host_checks import read_pbm, write_pgm
+
 HOST, WORK = sys.argv[1], sys.argv[2]
 FAILURES = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        FAILURES.append(what)
-
-
-def write_pgm(path, w, h, level):
-    with open(path, "wb") as f:
-        f.write(b"P5\n%d %d\n255\n" % (w, h) + bytes(level(x, y) for y in range(h) for x in range(w)))
-
-
-def read_pbm(path):
-    data = open(path, "rb").read()
-    parts = data.split(maxsplit=3)
-    w, h = int(parts[1]), int(parts[2])
-    rows, k = parts[3], (w + 7) // 8
-    return w, h, [[(rows[y * k + x // 8] >> (7 - x % 8)) & 1 for x in range(w)] for y in range(h)]
+check = host_checks.checker(FAILURES)
 
 
 def saved(src, *options):

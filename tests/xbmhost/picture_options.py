@@ -17,28 +17,16 @@ import subprocess
 import sys
 import zlib
 
+import host_checks
 import png_file
+from host_checks import write_pgm
 
 HOST, WORK, EXPECTED = sys.argv[1], sys.argv[2], sys.argv[3]
 RUNNER = sys.argv[4:]
 FAILURES = []
 REPORT = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        FAILURES.append(what)
-
-
-def xbmhost(*args):
-    run = subprocess.run(RUNNER + [HOST, *args], capture_output=True)
-    return run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace").strip()
-
-
-def write_pgm(path, w, h, level):
-    with open(path, "wb") as f:
-        f.write(b"P5\n%d %d\n255\n" % (w, h) + bytes(level(x, y) for y in range(h) for x in range(w)))
+check = host_checks.checker(FAILURES)
+xbmhost = host_checks.runner(HOST, RUNNER)
 
 
 def write_rgba_png(path, w, h, pixel):
@@ -49,13 +37,7 @@ def write_rgba_png(path, w, h, pixel):
 
 
 def read_pbm(path):
-    # The rows begin one byte after the height, whatever that byte is.
-    data = open(path, "rb").read()
-    parts = data.split(maxsplit=3)
-    w, h = int(parts[1]), int(parts[2])
-    k = (w + 7) // 8
-    rows = data[len(data) - h * k:]
-    return [[(rows[y * k + x // 8] >> (7 - x % 8)) & 1 for x in range(w)] for y in range(h)]
+    return host_checks.read_pbm(path)[2]
 
 
 def saved(name, src, *options):

@@ -16,11 +16,14 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import host_checks  # noqa: E402
 import make_reader_faults  # noqa: E402
 
 HOST, WORK = os.path.abspath(sys.argv[1]), sys.argv[2]
 RUNNER = sys.argv[3:]
 FAILURES = []
+check = host_checks.checker(FAILURES)
+xbmhost = host_checks.runner(HOST, RUNNER)
 
 # What a refusal says, after "NAME: ".
 REFUSALS = {
@@ -35,17 +38,6 @@ SYSTEM_DECIDES = {"jpeg-cut.jpg", "jpeg-cut-end.jpg", "short-table.bmp", "rle8.b
 TURNS = {1: [], 2: ["--flip", "h"], 3: ["--rotate", "180"], 4: ["--flip", "v"],
          5: ["--rotate", "90", "--flip", "h"], 6: ["--rotate", "90"],
          7: ["--rotate", "270", "--flip", "h"], 8: ["--rotate", "270"]}
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        FAILURES.append(what)
-
-
-def xbmhost(*args):
-    run = subprocess.run(RUNNER + [HOST, *args], capture_output=True)
-    return run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace").strip()
 
 
 def rows_of(name, *options):
