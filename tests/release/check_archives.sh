@@ -5,10 +5,9 @@
 # usage: check_archives.sh PACKAGE-DIR WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-packages="$1"; work="$2"
-rm -rf "$work"; mkdir -p "$work"
+packages="$1"
+fresh_work "$2"
 
 (cd "$packages" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the packages"
 [ "$(sed 's/^[0-9a-f]\{64\}  //' "$packages/SHA256SUMS")" = "$(cd "$packages" && ls | grep -vx SHA256SUMS | LC_ALL=C sort)" ] \

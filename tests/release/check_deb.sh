@@ -11,10 +11,9 @@
 #   DEBIAN-BUILD-DIR: where dist ran dpkg-buildpackage (the .changes, the log beside it)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-packages="$(cd "$1" && pwd)"; debian="$(cd "$2" && pwd)"; work="$3"
-rm -rf "$work"; mkdir -p "$work"
+packages="$(cd "$1" && pwd)"; debian="$(cd "$2" && pwd)"
+fresh_work "$3"
 module_deb=$(ls "$packages"/xbmfilter_*_i386.deb)
 dev_deb=$(ls "$packages"/xbmfilter-dev_*_i386.deb)
 host_deb=$(ls "$packages"/xbmhost_*_i386.deb)

@@ -7,7 +7,6 @@
 # usage: check_dist_refuses.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
 work="$1"
 rm -rf "$work"; mkdir -p "$work/out" "$work/build"

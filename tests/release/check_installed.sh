@@ -9,10 +9,9 @@
 # usage: check_installed.sh BUILD-DIR WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-build="$1"; work="$2"
-rm -rf "$work"; mkdir -p "$work"
+build="$1"
+fresh_work "$2"
 
 libdir=lib/i386-linux-gnu
 module_file=$libdir/xbmfilter/libxbmfilter.so

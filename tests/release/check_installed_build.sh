@@ -6,10 +6,8 @@
 # usage: check_installed_build.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-work="$1"
-rm -rf "$work"; mkdir -p "$work"
+fresh_work "$1"
 for f in /usr/lib/i386-linux-gnu/libspng.so /usr/lib/i386-linux-gnu/libgif.so \
          /usr/lib/i386-linux-gnu/libjpeg.so /usr/include/stb/stb_image_resize.h; do
   [ -e "$f" ] || { echo "SKIP: $f is not installed; the i386 build needs it"; exit 77; }

@@ -6,10 +6,8 @@
 # usage: check_installed_packages.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-work="$1"
-rm -rf "$work"; mkdir -p "$work"
+fresh_work "$1"
 
 version=$(dpkg-query -W -f='${Version}' xbmfilter); version=${version%-*}
 /usr/bin/xbmhost --version > "$work/version.txt"

@@ -6,7 +6,6 @@
 # usage: check_reproducible.sh RELEASE-DIR   (RELEASE-DIR/first holds the first build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
 release="$1"
 first="$release/first"

@@ -10,10 +10,8 @@
 # usage: check_unpacked_tree.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-work="$1"
-rm -rf "$work"; mkdir -p "$work"
+fresh_work "$1"
 version=$(version_of "$root")
 top_folder=$(mktemp -d "${TMPDIR:-/tmp}/xbm+ ~XXXXXX")
 trap 'rm -rf "$top_folder"' EXIT

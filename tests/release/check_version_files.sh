@@ -8,10 +8,8 @@
 # usage: check_version_files.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
-work="$1"
-rm -rf "$work"; mkdir -p "$work"
+fresh_work "$1"
 base=$(sed -n 's/^project(xbmfilter VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 
 first=$(grep -m1 '^## ' "$root/CHANGELOG.md")

@@ -11,11 +11,9 @@
 # usage: check_versions.sh WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
 needs_git
-work="$1"
-rm -rf "$work"; mkdir -p "$work"
+fresh_work "$1"
 refused() { # DIR TEXT: the version of DIR is refused with a message holding TEXT
   local out
   if out=$(version_of "$1"); then fail "not refused: $out"; fi

@@ -2,6 +2,15 @@
 # installed example host must pass on the samples.
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The tree the checks belong to: two folders above this one.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+# fresh_work WORK-DIR: the checks' work folder, emptied, as $work.
+fresh_work() {
+  work="$1"
+  rm -rf "$work"; mkdir -p "$work"
+}
+
 # round_trip LABEL SAMPLES-DIR WORK-DIR HOST-COMMAND...: info, load and save of
 # every sample with the given host, and the pixels equal after XBM -> PBM -> XBM -> PBM.
 round_trip() {
