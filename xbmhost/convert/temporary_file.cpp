@@ -57,17 +57,8 @@ bool stageInput(const std::string& in, TemporaryFile* out, std::string* message)
         temporaryFileRemove(out);
         return false;
     }
-    char chunk[16 * 1024];
-    size_t n = 0;
     bool readFailed = false;
-    errno = 0;
-    while (!failed(e) && !interrupted() && (n = fread(chunk, 1, sizeof chunk, from)) > 0) {
-        if (fwrite(chunk, 1, n, copy) != n) e = lastErrnoError();
-    }
-    if (!failed(e) && ferror(from) != 0) {
-        e = errno != 0 ? lastErrnoError() : errnoError(EIO);
-        readFailed = true;
-    }
+    e = copyStream(from, copy, true, &readFailed);
     if (from != stdin) fclose(from);
     if (fclose(copy) != 0 && !failed(e)) e = lastErrnoError();
     if (interrupted()) {

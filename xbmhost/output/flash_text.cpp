@@ -56,18 +56,13 @@ SystemError flashFlavourFile(const std::string& path) {
     }
     // The head flavoured, then the rest as it is, with a stop seen between
     // chunks of a large file.
-    chunk.reserve(64 * 1024);
-    do {
-        if (interrupted()) {
-            e = errnoError(EINTR);
-        } else if (fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
-            e = lastErrnoError();
-        } else {
-            chunk.resize(chunk.capacity());
-            chunk.resize(fread(chunk.data(), 1, chunk.size(), in));
-            if (ferror(in) != 0) e = errnoError(EIO);
-        }
-    } while (!failed(e) && !chunk.empty());
+    if (interrupted()) {
+        e = errnoError(EINTR);
+    } else if (fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
+        e = lastErrnoError();
+    } else {
+        e = copyStream(in, out, true, nullptr);
+    }
     fclose(in);
     if (!failed(e) && fflush(out) != 0) e = lastErrnoError();
     if (fclose(out) != 0 && !failed(e)) e = lastErrnoError();

@@ -32,13 +32,8 @@ bool copyInto(const std::string& from, const std::string& target, std::string* m
         fclose(in);
         return false;
     }
-    char chunk[16 * 1024];
-    size_t n = 0;
-    errno = 0;
-    while (!failed(e) && (n = fread(chunk, 1, sizeof chunk, in)) > 0) {
-        if (fwrite(chunk, 1, n, out) != n) e = lastErrnoError();
-    }
-    if (!failed(e) && (ferror(in) != 0 || fflush(out) != 0)) e = lastErrnoError();
+    e = copyStream(in, out, false, nullptr);
+    if (!failed(e) && fflush(out) != 0) e = lastErrnoError();
     fclose(in);
     if (!toStdout && fclose(out) != 0 && !failed(e)) e = lastErrnoError();
     if (failed(e)) *message = cannotMessage(toStdout ? "standard output" : target, "write the file", e);

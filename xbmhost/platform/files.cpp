@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "platform/interrupts.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #include <wchar.h>
@@ -142,6 +144,21 @@ SystemError syncStream(FILE* stream) {
     if (fsync(fileno(stream)) == 0 || errno == EINVAL) return none();
     return lastErrnoError();
 #endif
+}
+
+SystemError copyStream(FILE* from, FILE* to, bool stopAtInterrupt, bool* readFailed) {
+    if (readFailed != nullptr) *readFailed = false;
+    char chunk[16 * 1024];
+    errno = 0;
+    for (;;) {
+        if (stopAtInterrupt && interrupted()) return errnoError(EINTR);
+        const size_t n = fread(chunk, 1, sizeof chunk, from);
+        if (n == 0) break;
+        if (fwrite(chunk, 1, n, to) != n) return lastErrnoError();
+    }
+    if (ferror(from) == 0) return SystemError();
+    if (readFailed != nullptr) *readFailed = true;
+    return errno != 0 ? lastErrnoError() : errnoError(EIO);
 }
 
 SystemError readTail(const std::string& name, size_t n, bool sync, char* tail, size_t* got) {

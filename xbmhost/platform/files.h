@@ -23,6 +23,11 @@ SystemError openStream(const std::string& name, const char* mode, FILE** stream)
 // it or waiting on a FIFO; EISDIR for a folder.
 SystemError checkReadable(const std::string& name);
 
+// Copies from's bytes, to their end, after what to holds (to is not flushed).
+// Answers the first failure; *readFailed, when asked for, tells whether it was
+// the read's (its error, or EIO when the stream names none). With
+// stopAtInterrupt, a stop seen between chunks ends the copy with EINTR.
+SystemError copyStream(FILE* from, FILE* to, bool stopAtInterrupt, bool* readFailed);
 // Puts what was written to stream, flushed already, on the disk.
 SystemError syncStream(FILE* stream);
 // In one opening of name: reads its last n bytes (n at most 16) into tail,
